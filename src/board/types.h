@@ -1,0 +1,166 @@
+// The shared data model: squares, bitboards, piece codes, moves, the one global position,
+// the per-ply records and the repetition list. Every subsystem reads these directly.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+using Square = int;           // 0..63, a1 = 0, h1 = 7, a8 = 56
+using Bitboard = uint64_t;    // bit i = square i
+using Move = uint16_t;        // to in bits 0-5, from in 6-11, kind in 12-14; 0 = no move
+using MoveWord = uint32_t;    // Move in bits 0-14, ordering key above; lists end with 0
+using PhaseScore = int32_t;   // opening * 65536 + endgame
+
+enum Colour : int { WHITE, BLACK };
+constexpr Colour opposite(Colour c) { return Colour(c ^ 1); }
+
+enum PieceCode : uint8_t {
+    EMPTY = 0,
+    W_PAWN = 1, W_KNIGHT = 2, W_KING = 3, W_LIGHT_BISHOP = 4, W_DARK_BISHOP = 5, W_ROOK = 6, W_QUEEN = 7,
+    B_PAWN = 9, B_KNIGHT = 10, B_KING = 11, B_LIGHT_BISHOP = 12, B_DARK_BISHOP = 13, B_ROOK = 14, B_QUEEN = 15,
+};
+// As bitboard indexes, codes 0 and 8 stand for all men of a colour.
+constexpr int WHITE_PIECES = 0;
+constexpr int BLACK_PIECES = 8;
+
+// The code of a kind for colour Us (white code + 8 for black).
+template <Colour Us> constexpr int piece_of(int white_code) { return Us == WHITE ? white_code : white_code + 8; }
+constexpr Colour colour_of(int code) { return Colour(code >> 3); }
+
+enum SquareName : int {
+    A1, B1, C1, D1, E1, F1, G1, H1,
+    A2, B2, C2, D2, E2, F2, G2, H2,
+    A3, B3, C3, D3, E3, F3, G3, H3,
+    A4, B4, C4, D4, E4, F4, G4, H4,
+    A5, B5, C5, D5, E5, F5, G5, H5,
+    A6, B6, C6, D6, E6, F6, G6, H6,
+    A7, B7, C7, D7, E7, F7, G7, H7,
+    A8, B8, C8, D8, E8, F8, G8, H8,
+};
+
+constexpr int file_of(Square s) { return s & 7; }
+constexpr int rank_of(Square s) { return s >> 3; }
+constexpr Square make_square(int file, int rank) { return rank * 8 + file; }
+// Square seen from Us: a rank mirror for black, the identity for white.
+template <Colour Us> constexpr Square relative(Square s) { return Us == WHITE ? s : (s ^ 56); }
+
+constexpr Bitboard DARK_SQUARES = 0xAA55AA55AA55AA55ull;
+
+inline int popcount(Bitboard b) { return std::popcount(b); }
+inline Square lsb(Bitboard b) { return std::countr_zero(b); }
+inline Square pop_lsb(Bitboard& b) {
+    Square s = std::countr_zero(b);
+    b &= b - 1;
+    return s;
+}
+
+// Move encoding.
+enum MoveKind : int {
+    MOVE_NORMAL = 0,
+    MOVE_CASTLE = 1,
+    MOVE_EN_PASSANT = 3,
+    MOVE_PROMO_KNIGHT = 4,
+    MOVE_PROMO_BISHOP = 5,
+    MOVE_PROMO_ROOK = 6,
+    MOVE_PROMO_QUEEN = 7,
+};
+constexpr Square move_to(unsigned m) { return m & 63; }
+constexpr Square move_from(unsigned m) { return (m >> 6) & 63; }
+constexpr int move_kind(unsigned m) { return (m >> 12) & 7; }
+constexpr bool is_promotion(unsigned m) { return (m & 0x4000) != 0; }
+constexpr Move make_move_code(Square from, Square to, int kind = MOVE_NORMAL) {
+    return Move((kind << 12) | (from << 6) | to);
+}
+
+// Castling rights.
+constexpr uint8_t CASTLE_WK = 1, CASTLE_WQ = 2, CASTLE_BK = 4, CASTLE_BQ = 8;
+
+// Material word: phase in bits 0-7, signature in 8-26, overflow flag in bit 31.
+constexpr uint32_t MATERIAL_OVERFLOW = 0x80000000u;
+constexpr uint32_t material_signature(uint32_t material) { return (material >> 8) & 0x7FFFF; }
+constexpr int material_phase(uint32_t material) { return material & 0xFF; }
+
+// Increment of the material word for one man of each code (kings and empty codes add nothing).
+constexpr uint32_t material_delta[16] = {
+    0,        0x144000, 0x24001, 0, 0x2401, 0x4801, 0x403, 0x106,
+    0,        0xB64000, 0x6C001, 0, 0x9001, 0x12001, 0xC03, 0x206,
+};
+
+// Square-to-bit maps of the three rotated occupancies: files, a8-h1 diagonals, a1-h8 diagonals.
+namespace detail {
+constexpr int diagonal_start(int d) { return d <= 7 ? d * (d + 1) / 2 : 64 - (15 - d) * (16 - d) / 2; }
+struct RotationMap {
+    uint8_t map[3][64];
+    constexpr RotationMap() : map{} {
+        for (int s = 0; s < 64; ++s) {
+            int f = s & 7, r = s >> 3;
+            map[0][s] = uint8_t(8 * f + 7 - r);
+            // a8-h1 diagonals (file + rank constant) are walked by rising file; the start of a
+            // long diagonal's run is fixed by where its first square sits.
+            int d = f + r;
+            int first_file = d <= 7 ? 0 : d - 7;
+            map[1][s] = uint8_t(diagonal_start(d) + f - first_file);
+            int k = r - f + 7;
+            int first_file_k = k >= 7 ? 0 : 7 - k;
+            map[2][s] = uint8_t(diagonal_start(k) + f - first_file_k);
+        }
+    }
+};
+}  // namespace detail
+inline constexpr detail::RotationMap rotation_map_table{};
+inline constexpr const uint8_t (&rotation_map)[3][64] = rotation_map_table.map;
+
+// The one global position.
+struct Board {
+    uint8_t piece_on[64];
+    Bitboard piece_bb[16];    // [0] all white men, [8] all black men
+    Bitboard occupied;
+    Bitboard occ_files;
+    Bitboard occ_diag_a8h1;
+    Bitboard occ_diag_a1h8;
+    uint8_t white_to_move;
+    uint8_t white_king_sq;
+    uint8_t black_king_sq;
+};
+inline Board board;
+
+// The per-ply record of incremental and derived state.
+struct PlyState {
+    uint64_t key;
+    uint64_t pawn_key;
+    uint32_t material;
+    PhaseScore psq;
+    uint8_t castling;
+    uint8_t fifty;
+    uint8_t ep_square;
+    uint8_t captured;
+    Bitboard white_attacks;
+    Bitboard black_attacks;
+    Bitboard black_king_blockers;
+    Bitboard white_king_blockers;
+    int32_t static_eval;
+    int32_t positional;
+    uint16_t killer1;
+    uint16_t killer2;
+    uint16_t move;
+    uint8_t lazy_depth;
+    uint8_t saved_flags;
+    uint8_t eval_flags;
+    Bitboard white_king_checkers;
+    Bitboard black_king_checkers;
+};
+
+constexpr int PLY_STACK_SIZE = 1024;
+constexpr int REP_LIST_SIZE = 1024;
+
+inline PlyState ply_stack[PLY_STACK_SIZE];
+inline PlyState* cur = ply_stack;
+
+inline uint64_t rep_list[REP_LIST_SIZE];
+inline int rep_top = 0;
+
+inline int64_t node_count_white = 0;
+inline int64_t node_count_black = 0;
+inline int64_t node_count_null = 0;
+
+inline int64_t node_count() { return node_count_white + node_count_black + node_count_null; }

@@ -1,0 +1,82 @@
+#include "protocol/input.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+// Our own buffer over fd 0, so that the pending-input test sees everything already read
+// from the pipe as well as what the pipe still holds.
+char in_buf[LINE_BUFFER_SIZE];
+int in_start = 0;
+int in_end = 0;
+bool in_eof = false;
+
+// Reads more bytes from fd 0 into the buffer; false when none came (end of input or error).
+bool fill() {
+    if (in_start > 0) {
+        std::memmove(in_buf, in_buf + in_start, in_end - in_start);
+        in_end -= in_start;
+        in_start = 0;
+    }
+    if (in_end == LINE_BUFFER_SIZE) return true;
+    for (;;) {
+        ssize_t n = ::read(0, in_buf + in_end, LINE_BUFFER_SIZE - in_end);
+        if (n > 0) {
+            in_end += int(n);
+            return true;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        in_eof = true;
+        return false;
+    }
+}
+}  // namespace
+
+bool read_line(char* buffer) {
+    int len = 0;
+    for (;;) {
+        while (in_start < in_end) {
+            char c = in_buf[in_start++];
+            if (c == '\n') {
+                buffer[len] = 0;
+                return true;
+            }
+            // A line longer than the buffer is cut: its remainder arrives as the next line.
+            if (len == LINE_BUFFER_SIZE - 2) {
+                buffer[len] = 0;
+                --in_start;
+                return true;
+            }
+            if (c != '\r') buffer[len++] = c;
+        }
+        if (in_eof || !fill()) {
+            // A last line without a newline still counts; after it, the input has ended.
+            buffer[len] = 0;
+            return len > 0;
+        }
+    }
+}
+
+bool input_waiting() {
+    if (in_start < in_end || in_eof) return true;
+    pollfd p{0, POLLIN, 0};
+    int r = ::poll(&p, 1, 0);
+    // A hang-up or error also counts as waiting input: the reader then meets the end.
+    return r != 0;
+}
+
+int64_t tick_ms() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void send_text(const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}

@@ -1,0 +1,21 @@
+// Standard input and output for the protocol: the line reader, the non-blocking
+// test for waiting input, and the millisecond clock.
+#pragma once
+
+#include <cstdint>
+
+constexpr int LINE_BUFFER_SIZE = 65536;
+
+// Reads one line of at most 65,535 characters into buffer (without the newline) and returns
+// true; returns false at the end of input.
+bool read_line(char* buffer);
+
+// True when input bytes are pending, without waiting; also true at the end of input, so
+// that the reader is called and finds it.
+bool input_waiting();
+
+// Milliseconds from a monotonic clock.
+int64_t tick_ms();
+
+// Writes text to standard output and flushes.
+void send_text(const char* text);

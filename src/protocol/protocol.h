@@ -1,0 +1,20 @@
+// What the protocol front end offers the rest of the engine: start-up, the command loop
+// and dispatcher, and the flags the other subsystems read.
+#pragma once
+
+#include <cstdint>
+
+inline bool search_running = false;    // a search is in progress
+inline bool position_ready = false;    // the position set-up has run
+inline bool pondering = false;         // searching on the opponent's time
+inline bool new_game_pending = false;  // set by new_game, cleared when a search starts
+
+// Start-up steps after the banner: every table in its order, then new_game.
+void init_engine();
+void print_banner();
+void new_game();
+
+void read_command();
+void dispatch_command(char* line);
+void send_id();
+void send_ready();

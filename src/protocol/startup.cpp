@@ -1,0 +1,33 @@
+#include <cstring>
+
+#include "board/types.h"
+#include "protocol/protocol.h"
+
+void init_engine() {
+    // The order matters: later tables are built from earlier ones.
+    new_game();
+}
+
+void new_game() {
+    std::memset(board.piece_on, 0, sizeof board.piece_on);
+    std::memset(ply_stack, 0, 256 * sizeof(PlyState));
+    cur = ply_stack;
+    static constexpr uint8_t back_rank[8] = {W_ROOK, W_KNIGHT, W_DARK_BISHOP, W_QUEEN,
+                                             W_KING, W_LIGHT_BISHOP, W_KNIGHT, W_ROOK};
+    for (int f = 0; f < 8; ++f) {
+        board.piece_on[f] = back_rank[f];
+        board.piece_on[8 + f] = W_PAWN;
+        board.piece_on[48 + f] = B_PAWN;
+        // The light and dark bishops swap places on the black side: c8 is light, f8 dark.
+        int black = back_rank[f] + 8;
+        if (black == B_DARK_BISHOP) black = B_LIGHT_BISHOP;
+        else if (black == B_LIGHT_BISHOP) black = B_DARK_BISHOP;
+        board.piece_on[56 + f] = uint8_t(black);
+    }
+    board.white_to_move = 1;
+    cur->castling = CASTLE_WK | CASTLE_WQ | CASTLE_BK | CASTLE_BQ;
+    cur->fifty = 0;
+    cur->ep_square = 0;
+    new_game_pending = true;
+    rep_top = 0;
+}

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine_process.h"
+
+TEST(Protocol, BannerThenIdentificationBlock) {
+    EngineProcess engine;
+    auto first = engine.read_line();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, "Velkaro 0085 TA 01 x64");
+    engine.send("uci");
+    std::vector<std::string> lines;
+    for (;;) {
+        auto line = engine.read_line();
+        ASSERT_TRUE(line) << "no uciok";
+        lines.push_back(*line);
+        if (*line == "uciok") break;
+    }
+    ASSERT_GE(lines.size(), 9u);
+    auto n = lines.size();
+    EXPECT_EQ(lines[n - 9], "id name Velkaro 0085 TA 01 x64");
+    EXPECT_EQ(lines[n - 3], "option name Hash type spin default 128 min 4 max 16384");
+    EXPECT_EQ(lines[n - 2], "option name Ponder type check default false");
+}
+
+TEST(Protocol, OnlyExactCommandsAreRecognised) {
+    EngineProcess engine;
+    // None of these may answer; the isready after them must be the first reply.
+    engine.send("uci ");
+    engine.send("UCI");
+    engine.send("isready now");
+    engine.send("setoption name Hash value 3");
+    engine.send("setoption name Hash value 16385");
+    engine.send("setoption value 16 name Hash");
+    engine.send("frobnicate");
+    engine.send("isready");
+    auto line = engine.wait_for("readyok");
+    ASSERT_TRUE(line);
+    engine.send("uci");
+    ASSERT_TRUE(engine.wait_for("id name"));
+}
+
+TEST(Protocol, QuitAndEndOfInputEndTheProgram) {
+    {
+        EngineProcess engine;
+        engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(), 0);
+    }
+    {
+        EngineProcess engine;
+        engine.send("isready");
+        ASSERT_TRUE(engine.wait_for("readyok"));
+        engine.close_input();
+        EXPECT_EQ(engine.wait_exit(), 0);
+    }
+}

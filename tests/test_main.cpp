@@ -1,0 +1,10 @@
+#include <gtest/gtest.h>
+
+#include "protocol/protocol.h"
+
+// Every test binary starts from a fully initialised engine, as the program does.
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    init_engine();
+    return RUN_ALL_TESTS();
+}
