@@ -1,0 +1,28 @@
+// The static evaluation and the tables it keeps: the evaluation cache, the learned
+// positional gain of quiet moves, and the attack, blocker and checker sets of a record.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+// The window to pass when no lazy estimate is wanted.
+constexpr int32_t EVAL_NO_WINDOW_LO = -2147418112;
+constexpr int32_t EVAL_NO_WINDOW_HI = 2147418112;
+
+// Scores the current record; lo and hi are from the view of the side that just moved,
+// move the one that led here (0 for none).
+void evaluate(int32_t lo, int32_t hi, Move move);
+
+// Fills the attack, blocker and checker sets and the pinner tables, without scoring.
+void compute_attack_info();
+
+void clear_eval_cache();
+void clear_positional_gain();
+
+inline uint64_t eval_cache[32768];
+// Indexed by piece code * 4095 + (move & 0xFFF).
+inline int16_t positional_gain[16 * 4095];
+// For a man in a king's blocker set: the square of the enemy slider behind it.
+inline uint8_t black_king_pinner[64];
+inline uint8_t white_king_pinner[64];

@@ -1,0 +1,10 @@
+// Supervision of a running search: the periodic check of limits and input, and the
+// abandoning of a search back to the go handler.
+#pragma once
+
+// Runs the search for the current position; returns after bestmove has been printed.
+void run_go();
+// d: the completed iteration's depth in plies, 0 from make, 9 at ponderhit.
+void search_supervisor(int d);
+// Ends a running search at once (does not return then); does nothing when idle.
+void abort_search();
