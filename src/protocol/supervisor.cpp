@@ -1,6 +1,5 @@
+// Placeholder until the root search lands.
 #include "protocol/supervisor.h"
-
-#include "protocol/protocol.h"
 
 void run_go() {}
 

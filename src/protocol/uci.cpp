@@ -3,7 +3,11 @@
 #include <cstring>
 
 #include "protocol/input.h"
+#include "protocol/go.h"
+#include "protocol/moves.h"
 #include "protocol/protocol.h"
+#include "protocol/supervisor.h"
+#include "search/search.h"
 
 void send_id() {
     send_text(
@@ -40,11 +44,14 @@ void setoption_command(char* line) {
 void dispatch_command(char* line) {
     if (std::strcmp(line, "ponderhit") == 0) {
         pondering = false;
+        if (search_running && !root_research) search_supervisor(9);
         return;
     }
     if (std::strcmp(line, "quit") == 0) std::exit(0);
     if (std::strcmp(line, "stop") == 0) {
         pondering = false;
+        if (search_running) abort_search();
+        else parse_go(line);
         return;
     }
     if (std::strcmp(line, "isready") == 0) {
@@ -52,16 +59,27 @@ void dispatch_command(char* line) {
         return;
     }
     if (std::strcmp(line, "ucinewgame") == 0) {
-        if (!search_running) new_game();
+        // During a search this only abandons it; the reset waits for the next one.
+        if (search_running) abort_search();
+        else new_game();
         return;
     }
+    // Everything below would change the position or the settings under a running search.
     if (search_running) return;
     if (std::strncmp(line, "setoption", 9) == 0) {
         setoption_command(line);
         return;
     }
-    if (std::strncmp(line, "go", 2) == 0) return;
-    if (std::strncmp(line, "position", 8) == 0) return;
+    if (std::strncmp(line, "go", 2) == 0) {
+        parse_go(line);
+        if (position_ready) run_go();
+        return;
+    }
+    if (std::strncmp(line, "position", 8) == 0) {
+        // The arguments start after the word and one separator; a bare word has none.
+        position_command(line[8] ? line + 9 : line + 8);
+        return;
+    }
     if (std::strcmp(line, "uci") == 0) send_id();
 }
 
