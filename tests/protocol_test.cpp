@@ -55,3 +55,16 @@ TEST(Protocol, QuitAndEndOfInputEndTheProgram) {
         EXPECT_EQ(engine.wait_exit(), 0);
     }
 }
+
+TEST(Protocol, OverlongLineIsSplitWithoutHarm) {
+    EngineProcess engine;
+    // A line is cut after 65,535 characters, the last of which is lost; the remainder
+    // arrives as a line of its own, here "isready", which must then be answered.
+    engine.send(std::string(65535, 'x') + "isready");
+    engine.send(std::string(200000, 'y'));
+    engine.send("isready");
+    int ready = 0;
+    for (int i = 0; i < 2; ++i)
+        if (engine.wait_for("readyok", 10000)) ++ready;
+    EXPECT_EQ(ready, 2);
+}

@@ -46,10 +46,10 @@ bool read_line(char* buffer) {
                 buffer[len] = 0;
                 return true;
             }
-            // A line longer than the buffer is cut: its remainder arrives as the next line.
+            // A line of more than 65,535 characters is cut there: its 65,535th character gives
+            // way to the terminator and the remainder arrives as the next line.
             if (len == LINE_BUFFER_SIZE - 2) {
                 buffer[len] = 0;
-                --in_start;
                 return true;
             }
             if (c != '\r') buffer[len++] = c;
@@ -63,11 +63,18 @@ bool read_line(char* buffer) {
 }
 
 bool input_waiting() {
-    if (in_start < in_end || in_eof) return true;
+    // A complete line (or the end of input) is waiting; a partial line is not, so that the
+    // search never blocks on a line still being written.
+    auto line_buffered = [] {
+        return in_eof || in_end - in_start >= LINE_BUFFER_SIZE - 1 ||
+               std::memchr(in_buf + in_start, '\n', in_end - in_start) != nullptr;
+    };
+    if (line_buffered()) return true;
     pollfd p{0, POLLIN, 0};
-    int r = ::poll(&p, 1, 0);
-    // A hang-up or error also counts as waiting input: the reader then meets the end.
-    return r != 0;
+    if (::poll(&p, 1, 0) == 0) return false;
+    // Readable (or hung up): one read cannot block now.
+    fill();
+    return line_buffered();
 }
 
 int64_t tick_ms() {
