@@ -3,13 +3,17 @@
 #include <cstring>
 
 #include "protocol/protocol.h"
+#include "tools/commands.h"
 
 namespace {
+// One row per command: name, usage line, entry point.
+const ToolCommand commands[] = {
+    {"help", "help                       this text", nullptr},
+};
+
 void print_help() {
-    std::printf(
-        "usage: velkaro-tool <command> [arguments]\n"
-        "commands:\n"
-        "  help                 this text\n");
+    std::printf("usage: velkaro-tool <command> [arguments]\ncommands:\n");
+    for (const ToolCommand& c : commands) std::printf("  %s\n", c.usage);
 }
 }  // namespace
 
@@ -17,6 +21,12 @@ int main(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "help") == 0) {
         print_help();
         return argc < 2 ? 1 : 0;
+    }
+    for (const ToolCommand& c : commands) {
+        if (c.run && std::strcmp(argv[1], c.name) == 0) {
+            init_engine();
+            return c.run(argc - 2, argv + 2);
+        }
     }
     std::fprintf(stderr, "velkaro-tool: unknown command '%s'\n", argv[1]);
     return 1;

@@ -1,0 +1,11 @@
+// The developer commands of velkaro-tool. Each takes the arguments after its name and
+// returns the process exit code.
+#pragma once
+
+struct ToolCommand {
+    const char* name;
+    const char* usage;
+    int (*run)(int argc, char** argv);
+};
+
+// Entry points, one per command file (tools/<name>.cpp); add the row in tool_main.cpp.
