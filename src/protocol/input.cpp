@@ -84,6 +84,7 @@ int64_t tick_ms() {
 }
 
 void send_text(const char* text) {
+    if (!output_enabled) return;
     std::fputs(text, stdout);
     std::fflush(stdout);
 }

@@ -17,5 +17,7 @@ bool input_waiting();
 // Milliseconds from a monotonic clock.
 int64_t tick_ms();
 
-// Writes text to standard output and flushes.
+// Writes text to standard output and flushes, unless output is switched off (the
+// developer tool's benchmarks search silently).
+inline bool output_enabled = true;
 void send_text(const char* text);

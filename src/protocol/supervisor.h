@@ -2,6 +2,9 @@
 // abandoning of a search back to the go handler.
 #pragma once
 
+// The engine reads commands during a search; the developer tool's searches do not.
+inline bool supervisor_reads_input = true;
+
 // Runs the search for the current position; returns after bestmove has been printed.
 void run_go();
 // d: the completed iteration's depth in plies, 0 from make, 9 at ponderhit.
