@@ -1,0 +1,3 @@
+#include "eval/kpk.h"
+
+void init_kpk() {}
