@@ -1,0 +1,245 @@
+// Plays refereed games between two UCI engines with real clocks.
+//
+//   node match.mjs --engine1 ./velkaro --engine2 /usr/games/stockfish --games 4 \
+//       --tc 2000+50 --option2 "Skill Level=0" --pgn games.pgn [--require-clean]
+//
+// Every bestmove is checked against the rules; an illegal or missing move, a loss on time
+// (over the clock by more than 50 ms), a crash or a hang is a fault. The last line is a
+// summary of results and faults, from the first engine's point of view.
+import { spawn } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { basename, dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { Chess } from 'chess.js';
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+function parseArgs(argv) {
+  const args = {
+    engine1: null, engine2: null, games: 2, tc: '2000+50', option1: [], option2: [],
+    openings: join(here, 'openings.txt'), pgn: null, requireClean: false, maxPlies: 400,
+  };
+  for (let i = 2; i < argv.length; ++i) {
+    const a = argv[i];
+    const next = () => {
+      if (i + 1 >= argv.length) throw new Error(`missing value after ${a}`);
+      return argv[++i];
+    };
+    if (a === '--engine1') args.engine1 = next();
+    else if (a === '--engine2') args.engine2 = next();
+    else if (a === '--games') args.games = parseInt(next(), 10);
+    else if (a === '--tc') args.tc = next();
+    else if (a === '--option1') args.option1.push(next());
+    else if (a === '--option2') args.option2.push(next());
+    else if (a === '--openings') args.openings = next();
+    else if (a === '--pgn') args.pgn = next();
+    else if (a === '--max-plies') args.maxPlies = parseInt(next(), 10);
+    else if (a === '--require-clean') args.requireClean = true;
+    else throw new Error(`unknown argument ${a}`);
+  }
+  if (!args.engine1 || !args.engine2) throw new Error('--engine1 and --engine2 are required');
+  const [base, inc] = args.tc.split('+').map((x) => parseInt(x, 10));
+  args.baseMs = base;
+  args.incMs = inc || 0;
+  return args;
+}
+
+// One engine process, read line by line.
+class Engine {
+  constructor(path, options) {
+    this.path = path;
+    this.options = options;
+    this.lines = [];
+    this.waiters = [];
+    this.exited = false;
+    this.proc = spawn(path, [], { stdio: ['pipe', 'pipe', 'ignore'] });
+    this.proc.on('exit', () => {
+      this.exited = true;
+      for (const w of this.waiters.splice(0)) w.resolve(null);
+    });
+    this.proc.stdin.on('error', () => {});
+    let pending = '';
+    this.proc.stdout.on('data', (chunk) => {
+      pending += chunk.toString('latin1');
+      let nl;
+      while ((nl = pending.indexOf('\n')) >= 0) {
+        const line = pending.slice(0, nl).replace(/\r$/, '');
+        pending = pending.slice(nl + 1);
+        this.lines.push(line);
+        this.wake();
+      }
+    });
+  }
+
+  wake() {
+    while (this.waiters.length && this.lines.length) {
+      const w = this.waiters.shift();
+      clearTimeout(w.timer);
+      w.resolve(this.lines.shift());
+    }
+  }
+
+  send(line) {
+    if (!this.exited) this.proc.stdin.write(line + '\n');
+  }
+
+  // The next line, or null on timeout or exit.
+  readLine(timeoutMs) {
+    if (this.lines.length) return Promise.resolve(this.lines.shift());
+    if (this.exited) return Promise.resolve(null);
+    return new Promise((resolve) => {
+      const w = { resolve, timer: null };
+      w.timer = setTimeout(() => {
+        this.waiters.splice(this.waiters.indexOf(w), 1);
+        resolve(null);
+      }, timeoutMs);
+      this.waiters.push(w);
+    });
+  }
+
+  async waitFor(prefix, timeoutMs) {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      const left = deadline - Date.now();
+      if (left <= 0) return null;
+      const line = await this.readLine(left);
+      if (line === null) return null;
+      if (line.startsWith(prefix)) return line;
+    }
+  }
+
+  async start() {
+    this.send('uci');
+    if (!(await this.waitFor('uciok', 10000))) return false;
+    for (const opt of this.options) {
+      const eq = opt.indexOf('=');
+      this.send(`setoption name ${opt.slice(0, eq)} value ${opt.slice(eq + 1)}`);
+    }
+    return this.ready();
+  }
+
+  async ready() {
+    this.send('isready');
+    return (await this.waitFor('readyok', 10000)) !== null;
+  }
+
+  quit() {
+    this.send('quit');
+    setTimeout(() => { if (!this.exited) this.proc.kill('SIGKILL'); }, 1000);
+  }
+}
+
+const faults = { illegal: 0, missing: 0, time: 0, crash: 0, hang: 0 };
+
+// Plays one game; returns { result: '1-0' | '0-1' | '1/2-1/2', reason, moves, fault }.
+async function playGame(white, black, fen, args) {
+  const chess = new Chess(fen);
+  const uciMoves = [];
+  const clock = { w: args.baseMs, b: args.baseMs };
+  const engines = { w: white, b: black };
+  const done = (r) => ({ ...r, moves: uciMoves, plies: uciMoves.length });
+  for (const e of [white, black]) {
+    e.send('ucinewgame');
+    if (!(await e.ready())) return done({ result: null, reason: 'no readyok', fault: e.exited ? 'crash' : 'hang', side: e === white ? 'w' : 'b' });
+  }
+  for (let ply = 0; ; ++ply) {
+    if (chess.isCheckmate()) return done({ result: chess.turn() === 'w' ? '0-1' : '1-0', reason: 'checkmate' });
+    if (chess.isStalemate()) return done({ result: '1/2-1/2', reason: 'stalemate' });
+    if (chess.isThreefoldRepetition()) return done({ result: '1/2-1/2', reason: 'threefold repetition' });
+    if (chess.isInsufficientMaterial()) return done({ result: '1/2-1/2', reason: 'insufficient material' });
+    if (chess.isDrawByFiftyMoves()) return done({ result: '1/2-1/2', reason: 'fifty-move rule' });
+    if (ply >= args.maxPlies) return done({ result: '1/2-1/2', reason: 'move limit' });
+
+    const side = chess.turn();
+    const engine = engines[side];
+    engine.send(`position fen ${fen}${uciMoves.length ? ' moves ' + uciMoves.join(' ') : ''}`);
+    engine.send(`go wtime ${Math.max(1, Math.round(clock.w))} btime ${Math.max(1, Math.round(clock.b))} winc ${args.incMs} binc ${args.incMs}`);
+    const t0 = process.hrtime.bigint();
+    const line = await engine.waitFor('bestmove', clock[side] + 5000);
+    const used = Number(process.hrtime.bigint() - t0) / 1e6;
+    const loser = side === 'w' ? '0-1' : '1-0';
+    if (line === null) {
+      return done({ result: loser, reason: engine.exited ? 'crash' : 'hang', fault: engine.exited ? 'crash' : 'hang', side });
+    }
+    clock[side] -= used;
+    if (clock[side] < -50) return done({ result: loser, reason: `time forfeit (${(-clock[side]).toFixed(0)} ms over)`, fault: 'time', side });
+    clock[side] += args.incMs;
+
+    const text = line.split(/\s+/)[1] || '';
+    let move = null;
+    if (/^[a-h][1-8][a-h][1-8][nbrq]?$/.test(text)) {
+      try {
+        move = chess.move({ from: text.slice(0, 2), to: text.slice(2, 4), promotion: text[4] });
+      } catch {
+        move = null;
+      }
+    }
+    if (!move) {
+      const kind = text === 'NULL' || text === '' ? 'missing' : 'illegal';
+      return done({ result: loser, reason: `${kind} move '${text}'`, fault: kind, side });
+    }
+    uciMoves.push(text);
+  }
+}
+
+function pgnOf(game, round, whiteName, blackName, fen) {
+  const chess = new Chess(fen);
+  chess.header('Event', 'Velkaro referee match', 'Round', String(round), 'White', whiteName, 'Black', blackName,
+    'Result', game.result || '*', 'Termination', game.reason);
+  if (fen !== new Chess().fen()) chess.header('FEN', fen, 'SetUp', '1');
+  for (const m of game.moves || []) chess.move({ from: m.slice(0, 2), to: m.slice(2, 4), promotion: m[4] });
+  return chess.pgn() + '\n';
+}
+
+async function main() {
+  const args = parseArgs(process.argv);
+  const openings = readFileSync(args.openings, 'utf8').split('\n').map((l) => l.trim()).filter((l) => l && !l.startsWith('#'));
+  const score = { wins: 0, draws: 0, losses: 0 };
+  let pgn = '';
+  let e1 = new Engine(args.engine1, args.option1);
+  let e2 = new Engine(args.engine2, args.option2);
+  if (!(await e1.start())) { console.log(`engine1 did not start: ${args.engine1}`); process.exit(2); }
+  if (!(await e2.start())) { console.log(`engine2 did not start: ${args.engine2}`); process.exit(2); }
+
+  for (let g = 0; g < args.games; ++g) {
+    const fen = openings[Math.floor(g / 2) % openings.length];
+    const e1White = g % 2 === 0;
+    const [white, black] = e1White ? [e1, e2] : [e2, e1];
+    const game = await playGame(white, black, fen, args);
+    const e1Result = game.result === '1/2-1/2' ? 'draw' : (game.result === '1-0') === e1White ? 'win' : 'loss';
+    if (game.result === null) score.losses++;
+    else if (e1Result === 'win') score.wins++;
+    else if (e1Result === 'draw') score.draws++;
+    else score.losses++;
+    if (game.fault) {
+      faults[game.fault]++;
+      const who = (game.side === 'w') === e1White ? 'engine1' : 'engine2';
+      console.log(`game ${g + 1}: FAULT ${game.fault} by ${who}: ${game.reason}`);
+    }
+    console.log(`game ${g + 1}: ${e1White ? 'engine1-engine2' : 'engine2-engine1'} ${game.result} (${game.reason}) ${game.plies} plies`);
+    const [n1, n2] = [basename(args.engine1), basename(args.engine2)];
+    pgn += pgnOf(game, g + 1, e1White ? n1 : n2, e1White ? n2 : n1, fen) + '\n';
+    // A crashed or hung engine is restarted for the next game.
+    for (const [i, e] of [[1, e1], [2, e2]]) {
+      if (e.exited || game.fault === 'hang') {
+        e.quit();
+        const fresh = new Engine(i === 1 ? args.engine1 : args.engine2, i === 1 ? args.option1 : args.option2);
+        await fresh.start();
+        if (i === 1) e1 = fresh; else e2 = fresh;
+      }
+    }
+  }
+  e1.quit();
+  e2.quit();
+  if (args.pgn) writeFileSync(args.pgn, pgn);
+  const faultCount = Object.values(faults).reduce((a, b) => a + b, 0);
+  console.log(`Summary: games ${args.games} wins ${score.wins} draws ${score.draws} losses ${score.losses} ` +
+    `faults ${faultCount} (illegal ${faults.illegal}, missing ${faults.missing}, time ${faults.time}, ` +
+    `crash ${faults.crash}, hang ${faults.hang})`);
+  process.exit(args.requireClean && faultCount > 0 ? 1 : 0);
+}
+
+main().catch((err) => {
+  console.log(`error: ${err.message}`);
+  process.exit(2);
+});
