@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,11 @@ int in_start = 0;
 int in_end = 0;
 bool in_eof = false;
 
+// Input from memory instead of fd 0 (the fuzzer's): what remains of it.
+const char* mem_data = nullptr;
+size_t mem_left = 0;
+bool from_memory = false;
+
 // Reads more bytes from fd 0 into the buffer; false when none came (end of input or error).
 bool fill() {
     if (in_start > 0) {
@@ -24,6 +30,15 @@ bool fill() {
         in_start = 0;
     }
     if (in_end == LINE_BUFFER_SIZE) return true;
+    if (from_memory) {
+        // The end of memory input is no end of the program: it just has nothing more.
+        size_t n = std::min(mem_left, size_t(LINE_BUFFER_SIZE - in_end));
+        std::memcpy(in_buf + in_end, mem_data, n);
+        mem_data += n;
+        mem_left -= n;
+        in_end += int(n);
+        return n > 0;
+    }
     for (;;) {
         ssize_t n = ::read(0, in_buf + in_end, LINE_BUFFER_SIZE - in_end);
         if (n > 0) {
@@ -55,6 +70,7 @@ bool read_line(char* buffer) {
             if (c != '\r') buffer[len++] = c;
         }
         if (in_eof || !fill()) {
+            if (from_memory && len == 0) return false;
             // A last line without a newline still counts; after it, the input has ended.
             buffer[len] = 0;
             return len > 0;
@@ -70,11 +86,20 @@ bool input_waiting() {
                std::memchr(in_buf + in_start, '\n', in_end - in_start) != nullptr;
     };
     if (line_buffered()) return true;
+    if (from_memory) return mem_left > 0 && fill() && line_buffered();
     pollfd p{0, POLLIN, 0};
     if (::poll(&p, 1, 0) == 0) return false;
     // Readable (or hung up): one read cannot block now.
     fill();
     return line_buffered();
+}
+
+void set_input_memory(const char* data, size_t size) {
+    from_memory = true;
+    mem_data = data;
+    mem_left = size;
+    in_start = in_end = 0;
+    in_eof = false;
 }
 
 int64_t tick_ms() {

@@ -1,0 +1,50 @@
+// libFuzzer target: arbitrary UCI input through the dispatcher, idle and during short
+// searches. Lines that would end the process or run unbounded are mapped to safe ones:
+// quit is dropped, every go becomes a short search, and Hash stays small.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "protocol/input.h"
+#include "protocol/protocol.h"
+#include "protocol/supervisor.h"
+
+namespace {
+bool initialised = false;
+
+const char* const short_searches[] = {"go depth 1", "go depth 2", "go depth 3", "go movetime 5"};
+
+// Rewrites one input line into what the fuzzer may send.
+std::string tame(const std::string& line, unsigned& counter) {
+    if (line == "quit") return "isready";
+    if (line.compare(0, 2, "go") == 0) return short_searches[counter++ % 4];
+    if (line.compare(0, 9, "setoption") == 0 && line.find("Hash") != std::string::npos) {
+        // Big tables only cost the fuzzer time; the size rules are tested elsewhere.
+        return (counter++ & 1) ? "setoption name Hash value 4" : "setoption name Hash value 8";
+    }
+    return line;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (!initialised) {
+        init_engine();
+        output_enabled = false;
+        initialised = true;
+    }
+    std::string input;
+    unsigned counter = 0;
+    size_t start = 0;
+    for (size_t i = 0; i <= size; ++i) {
+        if (i == size || data[i] == '\n') {
+            input += tame(std::string(reinterpret_cast<const char*>(data) + start, i - start), counter);
+            input += '\n';
+            start = i + 1;
+        }
+    }
+    set_input_memory(input.data(), input.size());
+    static char line[LINE_BUFFER_SIZE];
+    while (read_line(line)) dispatch_command(line);
+    new_game();
+    return 0;
+}
