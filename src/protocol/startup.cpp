@@ -1,10 +1,14 @@
 #include <cstring>
 
 #include "board/types.h"
+#include "eval/kpk.h"
+#include "eval/pawns.h"
 #include "protocol/protocol.h"
 
 void init_engine() {
     // The order matters: later tables are built from earlier ones.
+    init_pawn_table();
+    init_kpk();  // after the attack tables
     new_game();
 }
 
