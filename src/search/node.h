@@ -1,0 +1,437 @@
+// What every node kind of the search shares: colour dispatch, entry tests, the stack guard,
+// the table probe rules per kind, the move protocol, the move-back rule, history and
+// killers, and the ordering helpers of the hand-built move lists.
+//
+// Every helper here reads and writes the global position directly; none allocates.
+#pragma once
+
+#include <cstdint>
+
+#include "board/make_move.h"
+#include "board/movegen.h"
+#include "board/picker.h"
+#include "board/see.h"
+#include "board/types.h"
+#include "eval/evaluate.h"
+#include "search/search.h"
+#include "search/tt.h"
+
+namespace node {
+
+// ---------------------------------------------------------------------------------------
+// Constants
+
+// Lazy evaluation margins around a null-window node's beta.
+constexpr int LAZY_MARGIN_DEEP = 300;     // cut, all, excluded and their in-check forms
+constexpr int LAZY_MARGIN_SHALLOW = 150;  // shallow, shallow in check, quiescence
+
+// The window that asks the evaluation for a full score (PV kinds).
+constexpr int NO_LAZY_LO = -2147418112;
+constexpr int NO_LAZY_HI = 2147418112;
+
+// Best score of a PV node before any legal move was found.
+constexpr int SCORE_NONE = -32750;
+
+// Evaluation flag that permits a null move (a piece besides king and pawns).
+template <Colour Us> constexpr uint8_t PIECES_FLAG = Us == WHITE ? 0x02 : 0x01;
+
+// Picker stages the searches look at.
+constexpr int STAGE_FULL = 0;
+constexpr int STAGE_QUIET = 5;
+constexpr int STAGE_TACTICAL = 7;
+constexpr int STAGE_GAIN_MODE = 12;
+constexpr int STAGE_GAIN = 16;
+constexpr int STAGE_PREPARED = 11;
+
+// MoveWord bits.
+constexpr MoveWord GOOD_CAPTURE_BITS = 0x300000;  // equal or dearer victim
+constexpr MoveWord INTERPOSITION_BIT = 0x8000;    // non-capturing block by a man other than the king
+constexpr MoveWord KIND_OR_CHECK_BITS = 0xE000;   // en passant, promotion, or a direct check
+
+// Room left at the top of the ply stack and the repetition list. A node that starts with
+// less than this returns its static evaluation instead of searching, so no make (which
+// writes the record above cur and the next rep_list slot) can run past either array,
+// whatever the game length and search depth.
+constexpr int STACK_RESERVE = 8;
+
+// ---------------------------------------------------------------------------------------
+// Colour dispatch of the board subsystem's twins
+
+template <Colour Us> inline void make(Move m) {
+    if constexpr (Us == WHITE) make_move_white(m); else make_move_black(m);
+}
+template <Colour Us> inline void unmake(Move m) {
+    if constexpr (Us == WHITE) unmake_move_white(m); else unmake_move_black(m);
+}
+template <Colour Us> inline MoveWord* gen_captures_for(MoveWord* list, Bitboard targets) {
+    if constexpr (Us == WHITE) return gen_captures_white(list, targets); else return gen_captures_black(list, targets);
+}
+template <Colour Us> inline MoveWord* gen_gain_quiets_for(MoveWord* list, int threshold) {
+    if constexpr (Us == WHITE) return gen_gain_quiets_white(list, threshold); else return gen_gain_quiets_black(list, threshold);
+}
+template <Colour Us> inline MoveWord* gen_evasions_for(MoveWord* list, Bitboard targets) {
+    if constexpr (Us == WHITE) return gen_evasions_white(list, targets); else return gen_evasions_black(list, targets);
+}
+template <Colour Us> inline MoveWord* gen_checks_for(MoveWord* list, Bitboard exclude) {
+    if constexpr (Us == WHITE) return gen_checks_white(list, exclude); else return gen_checks_black(list, exclude);
+}
+template <Colour Us> inline bool see_for(Move m) {
+    if constexpr (Us == WHITE) return see_white(m); else return see_black(m);
+}
+template <Colour Us> inline bool pseudo_legal_for(Move m) {
+    if constexpr (Us == WHITE) return is_pseudo_legal_white(m); else return is_pseudo_legal_black(m);
+}
+template <Colour Us> inline MoveWord next_move_for(MovePicker* p) {
+    if constexpr (Us == WHITE) return next_move_white(p); else return next_move_black(p);
+}
+
+// ---------------------------------------------------------------------------------------
+// Colour dispatch of the node kinds (a white node calls the black twin and vice versa)
+
+template <Colour C> inline int qsearch_for(int beta, int qdepth) {
+    if constexpr (C == WHITE) return qsearch_white(beta, qdepth); else return qsearch_black(beta, qdepth);
+}
+template <Colour C> inline int qsearch_check_for(int beta, int qdepth) {
+    if constexpr (C == WHITE) return qsearch_check_white(beta, qdepth); else return qsearch_check_black(beta, qdepth);
+}
+template <Colour C> inline int qsearch_pv_for(int alpha, int beta, int qdepth) {
+    if constexpr (C == WHITE) return qsearch_pv_white(alpha, beta, qdepth); else return qsearch_pv_black(alpha, beta, qdepth);
+}
+template <Colour C> inline int qsearch_pv_check_for(int alpha, int beta, int qdepth) {
+    if constexpr (C == WHITE) return qsearch_pv_check_white(alpha, beta, qdepth);
+    else return qsearch_pv_check_black(alpha, beta, qdepth);
+}
+template <Colour C> inline int search_shallow_for(int beta, int depth) {
+    if constexpr (C == WHITE) return search_shallow_white(beta, depth); else return search_shallow_black(beta, depth);
+}
+template <Colour C> inline int search_shallow_check_for(int beta, int depth) {
+    if constexpr (C == WHITE) return search_shallow_check_white(beta, depth);
+    else return search_shallow_check_black(beta, depth);
+}
+template <Colour C> inline int search_cut_for(int beta, int depth) {
+    if constexpr (C == WHITE) return search_cut_white(beta, depth); else return search_cut_black(beta, depth);
+}
+template <Colour C> inline int search_all_for(int beta, int depth) {
+    if constexpr (C == WHITE) return search_all_white(beta, depth); else return search_all_black(beta, depth);
+}
+template <Colour C> inline int search_excluded_for(int beta, int depth, Move x) {
+    if constexpr (C == WHITE) return search_excluded_white(beta, depth, x); else return search_excluded_black(beta, depth, x);
+}
+template <Colour C> inline int search_cut_check_for(int beta, int depth) {
+    if constexpr (C == WHITE) return search_cut_check_white(beta, depth); else return search_cut_check_black(beta, depth);
+}
+template <Colour C> inline int search_all_check_for(int beta, int depth) {
+    if constexpr (C == WHITE) return search_all_check_white(beta, depth); else return search_all_check_black(beta, depth);
+}
+template <Colour C> inline int search_excluded_check_for(int beta, int depth, Move x) {
+    if constexpr (C == WHITE) return search_excluded_check_white(beta, depth, x);
+    else return search_excluded_check_black(beta, depth, x);
+}
+template <Colour C> inline int search_pv_for(int alpha, int beta, int depth, bool in_check) {
+    if constexpr (C == WHITE) return search_pv_white(alpha, beta, depth, in_check);
+    else return search_pv_black(alpha, beta, depth, in_check);
+}
+
+// The null-window child for child depth d of a move that gave no check: quiescence at 1 or
+// less, the shallow node up to 7, then the cut node (Cut) or the all node.
+template <Colour C, bool Cut> inline int null_window_child(int beta, int d) {
+    if (d <= 1) return qsearch_for<C>(beta, 0);
+    if (d <= 7) return search_shallow_for<C>(beta, d);
+    if constexpr (Cut) return search_cut_for<C>(beta, d); else return search_all_for<C>(beta, d);
+}
+// The same for a move that gave check: the shallow in-check node up to 7.
+template <Colour C, bool Cut> inline int null_window_check_child(int beta, int d) {
+    if (d <= 7) return search_shallow_check_for<C>(beta, d);
+    if constexpr (Cut) return search_cut_check_for<C>(beta, d); else return search_all_check_for<C>(beta, d);
+}
+
+// ---------------------------------------------------------------------------------------
+// Colour facts about the current position
+
+template <Colour Us> inline Bitboard own_men() { return board.piece_bb[Us == WHITE ? WHITE_PIECES : BLACK_PIECES]; }
+template <Colour Us> inline Bitboard enemy_men() { return board.piece_bb[Us == WHITE ? BLACK_PIECES : WHITE_PIECES]; }
+template <Colour Us> inline Bitboard men(int white_code) { return board.piece_bb[piece_of<Us>(white_code)]; }
+// Both bishop kinds of colour Us.
+template <Colour Us> inline Bitboard bishops() { return men<Us>(W_LIGHT_BISHOP) | men<Us>(W_DARK_BISHOP); }
+template <Colour Us> inline Bitboard own_attacks() { return Us == WHITE ? cur->white_attacks : cur->black_attacks; }
+// Men of Us whose move may uncover a check on the enemy king.
+template <Colour Us> inline Bitboard discovered_check_mask() {
+    return Us == WHITE ? cur->black_king_blockers : cur->white_king_blockers;
+}
+template <Colour Us> inline bool has_pieces() { return (cur->eval_flags & PIECES_FLAG<Us>) != 0; }
+// Us has no man but its king and pawns.
+template <Colour Us> inline bool only_king_and_pawns() {
+    return own_men<Us>() == (men<Us>(W_KING) | men<Us>(W_PAWN));
+}
+
+inline Bitboard square_bb(Square s) { return Bitboard(1) << s; }
+
+// Learned positional gain of m for the man on its origin (read before m is made).
+inline int move_gain(Move m) {
+    return positional_gain[board.piece_on[move_from(m)] * 4095 + (m & 0xFFF)];
+}
+
+// ---------------------------------------------------------------------------------------
+// Entry tests
+
+// Distance of cur from the root record.
+inline int search_ply() { return int(cur - (ply_stack + 1)); }
+// Score of being mated here.
+inline int mated_score() { return search_ply() - SCORE_MATE; }
+
+// True when a node must not search on because the stack or the repetition list is nearly full.
+inline bool stack_exhausted() {
+    return cur >= ply_stack + (PLY_STACK_SIZE - STACK_RESERVE) || rep_top >= REP_LIST_SIZE - STACK_RESERVE;
+}
+
+// Fifty-move rule, or the current position seen before with the same side to move since the
+// last irreversible move.
+inline bool is_rule_draw() {
+    const int fifty = cur->fifty;
+    if (fifty >= 100) return true;
+    const uint64_t key = cur->key;
+    for (int i = 4; i <= fifty && i <= rep_top; i += 2)
+        if (rep_list[rep_top - i] == key) return true;
+    return false;
+}
+
+// Null-window bound beyond the score range: the node ends at once with *score.
+inline bool bound_out_of_range(int beta, int& score) {
+    if (beta < -SCORE_LIMIT) { score = -SCORE_LIMIT; return true; }
+    if (beta > SCORE_LIMIT) { score = SCORE_LIMIT; return true; }
+    return false;
+}
+// Full window beyond the score range.
+inline bool window_out_of_range(int alpha, int beta, int& score) {
+    if (beta < -SCORE_MATE) { score = -SCORE_MATE; return true; }
+    if (alpha > SCORE_MATE) { score = SCORE_MATE; return true; }
+    return false;
+}
+
+// The child move slot: the move field of the record above cur.
+inline void clear_child_move() { (cur + 1)->move = 0; }
+inline Move child_move() { return (cur + 1)->move; }
+
+// ---------------------------------------------------------------------------------------
+// Transposition-table probes
+
+// Which extra conditions a kind puts on a table cut-off.
+enum ProbeRule : int {
+    PROBE_CUT,             // search_cut
+    PROBE_ALL,             // search_all
+    PROBE_EXCLUDED,        // search_excluded (under its modified key)
+    PROBE_CUT_CHECK,       // search_cut_check
+    PROBE_ALL_CHECK,       // search_all_check
+    PROBE_EXCLUDED_CHECK,  // search_excluded_check (under its modified key)
+    PROBE_SHALLOW,         // search_shallow
+    PROBE_BOUNDS,          // search_shallow_check, qsearch, qsearch_check: any stored bound of enough depth
+};
+
+constexpr bool probe_deep(ProbeRule r) { return r <= PROBE_EXCLUDED_CHECK; }
+
+// Probes the bucket of key for a node of depth `depth` (quiescence passes 1: every stored
+// bound serves it). Returns true with *score when an entry ends the node. hash_move gets the
+// non-zero move of the matching entry with the greatest lower-bound depth (first on ties).
+// Deep kinds write the hash move into the child move slot and stamp the age of the entry
+// that cuts; the shallow node writes the cutting entry's move into the child move slot.
+template <Colour Us, ProbeRule Rule>
+inline bool tt_probe(uint64_t key, int beta, int depth, int& score, Move& hash_move) {
+    const TransEntry* bucket = tt_bucket(key);
+    const uint32_t lock = uint32_t(key >> 32);
+    unsigned best_lower = 0;
+    hash_move = 0;
+    for (int i = 0; i < 4; ++i) {
+        const TransEntry& e = bucket[i];
+        if (e.lock != lock) continue;
+        if (e.move != 0 && e.depth_lower > best_lower) {
+            best_lower = e.depth_lower;
+            hash_move = e.move;
+            if constexpr (probe_deep(Rule)) (cur + 1)->move = e.move;
+        }
+        if (e.depth_lower != 0 && int(e.depth_lower) >= depth && e.score_lower >= beta) {
+            bool ok = true;
+            if constexpr (Rule == PROBE_CUT || Rule == PROBE_CUT_CHECK) ok = !(e.flags & TT_LOWER_FROM_ALL);
+            if constexpr (Rule == PROBE_CUT || Rule == PROBE_ALL || Rule == PROBE_EXCLUDED)
+                ok = ok && (has_pieces<Us>() || e.move != 0);
+            if (ok) {
+                if constexpr (probe_deep(Rule)) const_cast<TransEntry&>(e).age = uint8_t(tt_age);
+                if constexpr (Rule == PROBE_SHALLOW) (cur + 1)->move = e.move;
+                score = e.score_lower;
+                return true;
+            }
+        }
+        if (e.depth_upper != 0 && int(e.depth_upper) >= depth && e.score_upper < beta) {
+            bool ok = true;
+            if constexpr (Rule == PROBE_ALL || Rule == PROBE_ALL_CHECK) ok = !(e.flags & TT_UPPER_FROM_CUT);
+            if (ok) {
+                if constexpr (probe_deep(Rule)) const_cast<TransEntry&>(e).age = uint8_t(tt_age);
+                score = e.score_upper;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Probe of PV quiescence: an exact entry ends it with its upper score whatever the window;
+// otherwise any stored lower bound at or above beta, or upper bound at or below alpha.
+inline bool tt_probe_pv_quiesce(uint64_t key, int alpha, int beta, int& score, Move& hash_move) {
+    const TransEntry* bucket = tt_bucket(key);
+    const uint32_t lock = uint32_t(key >> 32);
+    unsigned best_lower = 0;
+    hash_move = 0;
+    for (int i = 0; i < 4; ++i) {
+        const TransEntry& e = bucket[i];
+        if (e.lock != lock) continue;
+        if (e.move != 0 && e.depth_lower > best_lower) {
+            best_lower = e.depth_lower;
+            hash_move = e.move;
+        }
+        if (e.flags & TT_EXACT) { score = e.score_upper; return true; }
+        if (e.depth_lower != 0 && e.score_lower >= beta) { score = e.score_lower; return true; }
+        if (e.depth_upper != 0 && e.score_upper <= alpha) { score = e.score_upper; return true; }
+    }
+    return false;
+}
+
+// Probe of the PV node at depth: only an exact entry at least as deep ends it (its age is
+// stamped and the score of its deeper bound returned). hash_move as above, also written into
+// the child move slot; dmax gets the greatest bound depth of the matching entries.
+inline bool tt_probe_pv(int depth, int& score, Move& hash_move, int& dmax) {
+    const uint64_t key = cur->key;
+    TransEntry* bucket = tt_bucket(key);
+    const uint32_t lock = uint32_t(key >> 32);
+    unsigned best_lower = 0;
+    hash_move = 0;
+    dmax = 0;
+    for (int i = 0; i < 4; ++i) {
+        TransEntry& e = bucket[i];
+        if (e.lock != lock) continue;
+        if (e.move != 0 && e.depth_lower > best_lower) {
+            best_lower = e.depth_lower;
+            hash_move = e.move;
+            (cur + 1)->move = e.move;
+        }
+        const int c = e.depth_lower > e.depth_upper ? e.depth_lower : e.depth_upper;
+        if (c > dmax) dmax = c;
+        if ((e.flags & TT_EXACT) && c >= depth) {
+            e.age = uint8_t(tt_age);
+            score = e.depth_lower > e.depth_upper ? e.score_lower : e.score_upper;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// The move protocol
+
+// Makes m for Us and evaluates the new position with the window (lo, hi) seen from Us.
+// Returns false, with the move already taken back, when it left Us's king attacked.
+template <Colour Us> inline bool make_legal(Move m, int lo, int hi) {
+    make<Us>(m);
+    evaluate(lo, hi, m);
+    if ((Us == WHITE ? cur->white_king_checkers : cur->black_king_checkers) != 0) {
+        unmake<Us>(m);
+        return false;
+    }
+    return true;
+}
+// After a move of Us has been made: does it give check?
+template <Colour Us> inline bool gave_check() {
+    return (Us == WHITE ? cur->black_king_checkers : cur->white_king_checkers) != 0;
+}
+
+// Move-back rule: m, from a node whose bound (beta; alpha in a PV node) is at least 1, undoes
+// the side's own previous non-capturing normal move with no irreversible move since. Such a
+// move is not searched; it scores 0. The caller must be at least one record above the base.
+inline bool is_move_back(Move m, int bound) {
+    return bound >= 1 && cur->fifty >= 2 &&
+           (cur - 1)->move == ((move_to(m) << 6) | move_from(m)) &&
+           board.piece_on[move_to(m)] == EMPTY;
+}
+
+// ---------------------------------------------------------------------------------------
+// History and killers (called after the move was taken back)
+
+// m captured nothing and is no en passant or promotion (castling counts as quiet). Reads the
+// child record, which the unmake leaves in place.
+inline bool was_quiet(Move m) { return (cur + 1)->captured == 0 && (m & 0x6000) == 0; }
+
+// Fail high of a quiet m at depth: history rises towards 0xFF00, m becomes the first killer.
+inline void history_reward(Move m, int depth) {
+    uint16_t& h = history[board.piece_on[move_from(m)]][move_to(m)];
+    h = uint16_t(h + (((0xFF00 - int(h)) * depth) >> 8));
+    if (cur->killer1 != m) {
+        cur->killer2 = cur->killer1;
+        cur->killer1 = m;
+    }
+}
+// Fail low of a quiet m at depth: history falls, but only when the node's evaluation was
+// within 50 of the bound (beta, or alpha at that moment in a PV node).
+inline void history_penalty(Move m, int depth, int bound) {
+    if (cur->static_eval > bound - 50) {
+        uint16_t& h = history[board.piece_on[move_from(m)]][move_to(m)];
+        h = uint16_t(h - ((int(h) * depth) >> 8));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Move lists built by the nodes themselves
+
+// Selects the largest remaining word of the 0-terminated list at p into *p and returns it
+// (0 when the list is exhausted). Equal words keep their order of generation.
+inline MoveWord select_largest(MoveWord* p) {
+    MoveWord w = *p;
+    if (w == 0) return 0;
+    for (MoveWord* q = p + 1; *q; ++q)
+        if (*q > w) {
+            const MoveWord t = *q;
+            *q = w;
+            w = t;
+        }
+    *p = w;
+    return w;
+}
+
+// ORs key bits into the word of hash in [list, end), if it is there.
+inline void mark_hash_move(MoveWord* list, MoveWord* end, Move hash, MoveWord bits) {
+    if (hash == 0) return;
+    for (MoveWord* p = list; p != end; ++p)
+        if ((*p & 0x7FFF) == hash) { *p |= bits; return; }
+}
+
+// Sorts the 0-terminated list [list, end) in descending order of the words; equal words keep
+// their order. Works from the back, sinking each word past the larger ones behind it.
+inline void sort_descending(MoveWord* list, MoveWord* end) {
+    for (MoveWord* p = end - 2; p >= list; --p) {
+        const MoveWord w = *p;
+        MoveWord* q = p;
+        while (q + 1 < end && q[1] > w) { q[0] = q[1]; ++q; }
+        *q = w;
+    }
+}
+
+// Orders the evasions of [list, end): the hash move is removed (its word set to 0), captures
+// keep their capture-order key, the killers come next, other evasions by history. Bit 15 of
+// a history key is kept as the generator set it unless HistoryBit15 (the deep in-check kinds
+// OR in the whole shifted history value). Zeroed words sink to the end.
+template <bool HistoryBit15 = false>
+inline void order_evasions(MoveWord* list, MoveWord* end, Move hash) {
+    const Move k1 = cur->killer1, k2 = cur->killer2;
+    for (MoveWord* p = list; p != end; ++p) {
+        const MoveWord w = *p;
+        const Move m = Move(w & 0x7FFF);
+        if (m == hash) { *p = 0; continue; }
+        if (w > 0x80000000u) continue;
+        if (m == k1 && k1) *p = w | 0x7FFF8000u;
+        else if (m == k2 && k2) *p = w | 0x7FFF0000u;
+        else {
+            const MoveWord hv = MoveWord(history[board.piece_on[move_from(m)]][move_to(m)]) << 15;
+            *p = w | (HistoryBit15 ? hv : (hv & 0xFFFF0000u));
+        }
+    }
+    sort_descending(list, end);
+}
+
+}  // namespace node
