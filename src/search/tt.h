@@ -1,0 +1,87 @@
+// The transposition table (two bounds or one exact score per entry, sized by the Hash option)
+// and the small PV table (best moves under the full key, walked to print the variation).
+// Both use buckets of four 16-byte entries on one 64-byte cache line and share one age.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "board/types.h"
+
+// Flag bits of TransEntry::flags.
+constexpr uint8_t TT_LOWER = 1;           // depth_lower, move and score_lower hold a lower bound
+constexpr uint8_t TT_UPPER = 2;           // depth_upper and score_upper hold an upper bound
+constexpr uint8_t TT_UPPER_FROM_CUT = 4;  // the upper bound came from a cut node that failed low
+constexpr uint8_t TT_LOWER_FROM_ALL = 8;  // the lower bound came from an all node that failed high
+constexpr uint8_t TT_EXACT = 16;          // both depths and both scores hold one exact result
+
+struct TransEntry {
+    uint32_t lock;        // upper 32 bits of the key
+    uint8_t flags;
+    uint8_t age;          // tt_age when last written or confirmed by a cut-off
+    uint8_t depth_upper;  // half plies; 0 = no upper bound
+    uint8_t depth_lower;  // half plies; 0 = no lower bound
+    uint16_t move;        // low 15 bits of the move that came with the lower or exact score
+    int16_t score_lower;
+    uint16_t reserved;    // never written
+    int16_t score_upper;
+};
+static_assert(sizeof(TransEntry) == 16);
+
+struct PvEntry {
+    uint64_t key;  // the full key
+    int32_t score;
+    uint16_t move;
+    uint8_t depth;
+    uint8_t age;
+};
+static_assert(sizeof(PvEntry) == 16);
+
+constexpr int TT_BUCKET_SIZE = 4;
+constexpr size_t PV_ENTRIES = 65536;
+constexpr uint64_t PV_MASK = 0xFFFC;
+
+// Entries of a table of `megabytes` (rounded down to a power of two), 65,536 per megabyte.
+constexpr uint64_t tt_entries_for(uint64_t megabytes) {
+    uint64_t p = 1;
+    while (p * 2 <= megabytes) p *= 2;
+    return megabytes == 0 ? 0 : (p << 20) / sizeof(TransEntry);
+}
+
+inline TransEntry* trans_table = nullptr;  // tt_entries entries, 64-byte aligned
+inline uint64_t tt_entries = 0;
+inline uint64_t tt_mask = 0;               // tt_entries - 4: index of a bucket's first entry
+inline unsigned tt_age = 0;                // 0..255
+alignas(64) inline PvEntry pv_table[PV_ENTRIES];
+
+// (Re)allocates the table for `megabytes` (rounded down to a power of two) and zeroes it,
+// zeroes the PV table and the age. When that much memory cannot be had, the largest smaller
+// power of two that can is used instead, so the engine always has a working table.
+void set_hash_size(int megabytes);
+// Zeroes both tables and the age (a new game).
+void tt_clear();
+// The age of the next search: +1, wrapping from 255 to 0.
+inline void tt_new_age() { tt_age = (tt_age + 1) & 255; }
+
+// The four entries of key's bucket, and the PV bucket.
+inline TransEntry* tt_bucket(uint64_t key) { return trans_table + (uint32_t(key) & tt_mask); }
+inline PvEntry* pv_bucket(uint64_t key) { return pv_table + (key & PV_MASK); }
+inline uint32_t tt_lock(uint64_t key) { return uint32_t(key >> 32); }
+
+// Asks the processor to start loading key's bucket; no other effect.
+inline void tt_prefetch(uint64_t key) { __builtin_prefetch(tt_bucket(key)); }
+
+// The move for ordering: among key's entries with a move, the one with the greatest
+// depth_lower (first on ties; a depth_lower of 0 never supplies it). 0 when none.
+Move tt_hash_move(uint64_t key);
+// The first PV slot holding key, or nullptr.
+const PvEntry* pv_find(uint64_t key);
+
+// The stores. Depths are half plies (8 bits), scores 16 bits (PV table 32); moves keep their
+// low 15 bits. The forms without a key use the current record's key.
+void tt_store_lower(uint64_t key, Move move, int depth, int score);
+void tt_store_lower_all(Move move, int depth, int score);
+void tt_store_upper(uint64_t key, int depth, int score);
+void tt_store_upper_cut(int depth, int score);
+void tt_store_exact(Move move, int depth, int score);
+void pv_store(Move move, int depth, int score);
