@@ -35,14 +35,6 @@ constexpr int SCORE_NONE = -32750;
 // Evaluation flag that permits a null move (a piece besides king and pawns).
 template <Colour Us> constexpr uint8_t PIECES_FLAG = Us == WHITE ? 0x02 : 0x01;
 
-// Picker stages the searches look at.
-constexpr int STAGE_FULL = 0;
-constexpr int STAGE_QUIET = 5;
-constexpr int STAGE_TACTICAL = 7;
-constexpr int STAGE_GAIN_MODE = 12;
-constexpr int STAGE_GAIN = 16;
-constexpr int STAGE_PREPARED = 11;
-
 // MoveWord bits.
 constexpr MoveWord GOOD_CAPTURE_BITS = 0x300000;  // equal or dearer victim
 constexpr MoveWord INTERPOSITION_BIT = 0x8000;    // non-capturing block by a man other than the king
