@@ -1,0 +1,185 @@
+#include "board/picker.h"
+
+#include "board/movegen.h"
+#include "board/see.h"
+
+namespace {
+
+constexpr MoveWord GOOD_CAPTURE_FLAGS = 0x300000;  // wins material, or an even trade
+
+inline bool same_move(MoveWord w, int m) { return int(w & 0x7FFF) == m; }
+
+// Takes the largest entry at or after index (the first of equal ones), leaving the rest behind
+// index; the hash move, already tried, is passed over. 0 when the list is used up.
+inline MoveWord select_best(MovePicker* p) {
+    MoveWord* list = p->move_list;
+    for (;;) {
+        MoveWord w = list[p->index];
+        if (!w) return 0;
+        ++p->index;
+        for (MoveWord* q = list + p->index; *q; ++q)
+            if (*q > w) {
+                MoveWord t = *q;
+                *q = w;
+                w = t;
+            }
+        if (!same_move(w, p->hash_move)) return w;
+    }
+}
+
+template <Colour Us>
+inline bool killer_fits(Move k, const MovePicker* p) {
+    // Only a quiet move here: a killer landing on a man is left to the capture stages.
+    return k && int(k) != p->hash_move && board.piece_on[move_to(k)] == EMPTY && is_pseudo_legal<Us>(k);
+}
+
+template <Colour Us>
+inline bool hash_move_fits(const MovePicker* p) {
+    return p->hash_move && is_pseudo_legal<Us>(Move(p->hash_move));
+}
+
+}  // namespace
+
+MoveWord* remove_and_sort(MoveWord* begin, MoveWord* end, Move a, Move b, Move c) {
+    auto unwanted = [=](MoveWord w) {
+        Move m = Move(w & 0x7FFF);
+        return m == a || m == b || m == c;
+    };
+    long n = end - begin;
+    while (n > 0 && unwanted(begin[n - 1])) begin[--n] = 0;
+    // From the back: drop unwanted entries, and sink each kept one into the sorted tail
+    // past every larger entry.
+    for (long i = n - 1; i >= 0; --i) {
+        MoveWord w = begin[i];
+        long j = i;
+        if (unwanted(w)) {
+            for (; j + 1 < n; ++j) begin[j] = begin[j + 1];
+            begin[--n] = 0;
+            continue;
+        }
+        for (; j + 1 < n && begin[j + 1] > w; ++j) begin[j] = begin[j + 1];
+        begin[j] = w;
+    }
+    end = begin + n;
+    *end = 0;
+    return end;
+}
+
+template <Colour Us>
+MoveWord next_move(MovePicker* p) {
+    constexpr int Them = Us == WHITE ? BLACK_PIECES : WHITE_PIECES;
+    switch (p->stage) {
+    case PICK_FULL:
+        p->stage = PICK_CAPTURES;
+        if (hash_move_fits<Us>(p)) return MoveWord(p->hash_move);
+        [[fallthrough]];
+    case PICK_CAPTURES:
+        gen_captures<Us>(p->move_list, board.piece_bb[Them]);
+        p->index = 0;
+        p->stage = PICK_GOOD_CAPTURES;
+        [[fallthrough]];
+    case PICK_GOOD_CAPTURES:
+        while (MoveWord w = select_best(p)) {
+            if ((w & GOOD_CAPTURE_FLAGS) || see<Us>(Move(w & 0x7FFF))) return w;
+            p->bad_captures[p->bad_count++] = w;
+        }
+        p->index = 0;
+        p->stage = PICK_KILLER1;
+        [[fallthrough]];
+    case PICK_KILLER1:
+        p->stage = PICK_KILLER2;
+        if (killer_fits<Us>(cur->killer1, p)) return cur->killer1;
+        [[fallthrough]];
+    case PICK_KILLER2:
+        // index tells whether the second killer was handed out already.
+        if (p->index == 0) {
+            p->index = 1;
+            if (killer_fits<Us>(cur->killer2, p)) return cur->killer2;
+        }
+        {
+            MoveWord* end = gen_quiets<Us>(p->move_list);
+            remove_and_sort(p->move_list, end, Move(p->hash_move), cur->killer1, cur->killer2);
+        }
+        p->index = 0;
+        p->stage = PICK_QUIETS;
+        [[fallthrough]];
+    case PICK_QUIETS:
+        if (MoveWord w = p->move_list[p->index]) {
+            ++p->index;
+            return w;
+        }
+        p->bad_captures[p->bad_count] = 0;
+        p->index = 0;
+        p->stage = PICK_BAD_CAPTURES;
+        [[fallthrough]];
+    case PICK_BAD_CAPTURES:
+        if (MoveWord w = p->bad_captures[p->index]) {
+            ++p->index;
+            return w;
+        }
+        return 0;
+
+    case PICK_TACTICAL:
+        p->stage = PICK_TACTICAL_GEN;
+        if (hash_move_fits<Us>(p)) return MoveWord(p->hash_move);
+        [[fallthrough]];
+    case PICK_TACTICAL_GEN:
+        gen_captures<Us>(p->move_list, p->targets & board.piece_bb[Them]);
+        p->index = 0;
+        p->stage = PICK_TACTICAL_CAPTURES;
+        [[fallthrough]];
+    case PICK_TACTICAL_CAPTURES:
+        if (MoveWord w = select_best(p)) return w;
+        p->stage = PICK_TACTICAL_CHECKS_GEN;
+        [[fallthrough]];
+    case PICK_TACTICAL_CHECKS_GEN:
+        gen_checks<Us>(p->move_list, p->targets);
+        p->index = 0;
+        p->stage = PICK_LIST;
+        [[fallthrough]];
+    case PICK_LIST:
+        if (MoveWord w = p->move_list[p->index]) {
+            ++p->index;
+            return w;
+        }
+        return 0;
+
+    case PICK_GAIN:
+        p->stage = PICK_GAIN_GEN;
+        if (hash_move_fits<Us>(p)) return MoveWord(p->hash_move);
+        [[fallthrough]];
+    case PICK_GAIN_GEN:
+        gen_captures<Us>(p->move_list, board.piece_bb[Them]);
+        p->index = 0;
+        p->stage = PICK_GAIN_CAPTURES;
+        [[fallthrough]];
+    case PICK_GAIN_CAPTURES:
+        if (MoveWord w = select_best(p)) return w;
+        gen_checks<Us>(p->move_list, board.piece_bb[Them]);
+        p->index = 0;
+        p->stage = PICK_GAIN_CHECKS;
+        [[fallthrough]];
+    case PICK_GAIN_CHECKS:
+        if (MoveWord w = p->move_list[p->index]) {
+            ++p->index;
+            return w;
+        }
+        gen_gain_quiets<Us>(p->move_list, p->gain_threshold);
+        p->index = 0;
+        p->stage = PICK_GAIN_QUIETS;
+        [[fallthrough]];
+    case PICK_GAIN_QUIETS:
+        if (MoveWord w = p->move_list[p->index]) {
+            ++p->index;
+            return w;
+        }
+        return 0;
+    }
+    return 0;
+}
+
+template MoveWord next_move<WHITE>(MovePicker* p);
+template MoveWord next_move<BLACK>(MovePicker* p);
+
+MoveWord next_move_white(MovePicker* p) { return next_move<WHITE>(p); }
+MoveWord next_move_black(MovePicker* p) { return next_move<BLACK>(p); }
