@@ -4,10 +4,12 @@
 #include "eval/kpk.h"
 #include "eval/pawns.h"
 #include "protocol/protocol.h"
+#include "search/tt.h"
 
 void init_engine() {
     // The order matters: later tables are built from earlier ones.
     init_pawn_table();
+    set_hash_size(64);
     init_kpk();  // after the attack tables
     new_game();
 }
@@ -34,4 +36,5 @@ void new_game() {
     cur->ep_square = 0;
     new_game_pending = true;
     rep_top = 0;
+    tt_clear();  // transposition and PV tables, age 0
 }

@@ -8,6 +8,7 @@
 #include "protocol/protocol.h"
 #include "protocol/supervisor.h"
 #include "search/search.h"
+#include "search/tt.h"
 
 void send_id() {
     send_text(
@@ -37,7 +38,7 @@ void setoption_command(char* line) {
     char* end = nullptr;
     long mb = std::strtol(value + 6, &end, 10);
     if (end == value + 6 || mb < 4 || mb > 16384) return;
-    // TODO(tt): set_hash_size(int(mb));
+    set_hash_size(int(mb));
 }
 }  // namespace
 
