@@ -20,6 +20,10 @@ void compute_attack_info();
 void clear_eval_cache();
 void clear_positional_gain();
 
+// Distance of a bare king from the nearer corner of one square colour (light: a8 and h1,
+// dark: a1 and h8), which the bishop-and-knight mate drives it to.
+int kbnk_distance(Square k, bool light);
+
 inline uint64_t eval_cache[32768];
 // Indexed by piece code * 4095 + (move & 0xFFF).
 inline int16_t positional_gain[16 * 4095];
