@@ -85,6 +85,9 @@ public:
         }
     }
 
+    // The engine's process id, for reading its memory use from /proc.
+    pid_t pid() const { return pid_; }
+
     // Waits for the process to end; its exit code, or nothing on timeout.
     std::optional<int> wait_exit(int timeout_ms = 10000) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
