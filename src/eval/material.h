@@ -24,11 +24,9 @@ constexpr FourPhaseScore four_phase(int a, int b, int c, int d) {
 }
 // Reads lane k back, undoing the borrow a negative lower lane took from it.
 constexpr int four_phase_lane(FourPhaseScore e, int k) {
+    // A corrected lane of 0x10000 is a zero lane below which the borrow runs on.
     uint32_t lane = uint32_t(e) & 0xFFFF;
-    for (int i = 1; i <= k; ++i) {
-        uint32_t borrow = lane > 0x8000 ? 1 : 0;
-        lane = (uint32_t(e >> (16 * i)) + borrow) & 0xFFFF;
-    }
+    for (int i = 1; i <= k; ++i) lane = (uint32_t(e >> (16 * i)) & 0xFFFF) + (lane > 0x8000 ? 1 : 0);
     return int16_t(uint16_t(lane));
 }
 

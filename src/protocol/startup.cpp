@@ -2,7 +2,9 @@
 
 #include "board/types.h"
 #include "eval/kpk.h"
+#include "eval/material.h"
 #include "eval/pawns.h"
+#include "eval/tables.h"
 #include "protocol/protocol.h"
 #include "search/tt.h"
 
@@ -11,6 +13,9 @@ void init_engine() {
     init_pawn_table();
     set_hash_size(64);
     init_kpk();  // after the attack tables
+    init_king_shelter_table();
+    init_material_table();
+    init_psq_table();
     new_game();
 }
 
