@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "board/attacks.h"
 #include "board/types.h"
 #include "eval/kpk.h"
 #include "eval/material.h"
@@ -12,6 +13,7 @@ void init_engine() {
     // The order matters: later tables are built from earlier ones.
     init_pawn_table();
     set_hash_size(64);
+    init_attack_tables();
     init_kpk();  // after the attack tables
     init_king_shelter_table();
     init_material_table();
