@@ -1,4 +1,6 @@
-// Capture generator (placeholder until the attack tables land).
+// Capture generator: en passant, captures by every man, queen promotions and checking knight
+// promotions, keyed most valuable victim first, least valuable attacker first.
+#include "board/attacks.h"
 #include "board/movegen.h"
 
 void reset_history() {
@@ -6,6 +8,107 @@ void reset_history() {
         for (auto& h : row) h = 2048;
 }
 
-template <Colour Us> MoveWord* gen_captures(MoveWord* list, Bitboard) { *list = 0; return list; }
+namespace {
+// Writes every move from `from` to the squares of `to_set`, keyed by the victim on each.
+template <Colour Us>
+inline MoveWord* add_captures(MoveWord* list, int mover, Square from, Bitboard to_set) {
+    const int base = capture_index<Us>(mover, 0);
+    while (to_set) {
+        Square to = pop_lsb(to_set);
+        *list++ = MoveWord(capture_order[base + board.piece_on[to]]) | make_move_code(from, to);
+    }
+    return list;
+}
+}  // namespace
+
+template <Colour Us>
+MoveWord* gen_captures(MoveWord* list, Bitboard targets) {
+    constexpr int Pawn = piece_of<Us>(W_PAWN);
+    constexpr int Up = Us == WHITE ? 8 : -8;
+    constexpr int Left = Us == WHITE ? 7 : -9;    // capture towards the a-file
+    constexpr int Right = Us == WHITE ? 9 : -7;   // capture towards the h-file
+    constexpr Bitboard FileA = 0x0101010101010101ull;
+    constexpr Bitboard FileH = FileA << 7;
+    constexpr Bitboard Rank7 = Us == WHITE ? 0x00FF000000000000ull : 0x000000000000FF00ull;
+    const PlyState& st = *cur;
+    const Bitboard pawns = board.piece_bb[Pawn];
+
+    // The rank test keeps a stray en passant square from indexing off the board.
+    if (st.ep_square && rank_of(st.ep_square) == (Us == WHITE ? 5 : 2)) {
+        Square e = st.ep_square;
+        const MoveWord key = MoveWord(capture_order[capture_index<Us>(Pawn, piece_of<opposite(Us)>(W_PAWN))]);
+        Square from = e - Left;
+        if (board.piece_on[from] == Pawn && file_of(from) != 0)
+            *list++ = key | make_move_code(from, e, MOVE_EN_PASSANT);
+        from = e - Right;
+        if (board.piece_on[from] == Pawn && file_of(from) != 7)
+            *list++ = key | make_move_code(from, e, MOVE_EN_PASSANT);
+    }
+
+    const Bitboard own_attacks = Us == WHITE ? st.white_attacks : st.black_attacks;
+    if (targets & own_attacks) {
+        const Bitboard capturers = pawns & ~Rank7;
+        auto shift = [](Bitboard b, int d) { return d > 0 ? b << d : b >> -d; };
+        const int pawn_base = capture_index<Us>(Pawn, 0);
+        Bitboard to_set = shift(capturers & ~FileA, Left) & targets;
+        while (to_set) {
+            Square to = pop_lsb(to_set);
+            *list++ = MoveWord(capture_order[pawn_base + board.piece_on[to]]) | make_move_code(to - Left, to);
+        }
+        to_set = shift(capturers & ~FileH, Right) & targets;
+        while (to_set) {
+            Square to = pop_lsb(to_set);
+            *list++ = MoveWord(capture_order[pawn_base + board.piece_on[to]]) | make_move_code(to - Right, to);
+        }
+
+        constexpr int Knight = piece_of<Us>(W_KNIGHT);
+        for (Bitboard b = board.piece_bb[Knight]; b;) {
+            Square s = pop_lsb(b);
+            list = add_captures<Us>(list, Knight, s, knight_attacks[s] & targets);
+        }
+        constexpr int Bishop = piece_of<Us>(W_LIGHT_BISHOP);
+        for (Bitboard b = board.piece_bb[Bishop] | board.piece_bb[piece_of<Us>(W_DARK_BISHOP)]; b;) {
+            Square s = pop_lsb(b);
+            list = add_captures<Us>(list, Bishop, s, bishop_attacks(s) & targets);
+        }
+        constexpr int Rook = piece_of<Us>(W_ROOK);
+        for (Bitboard b = board.piece_bb[Rook]; b;) {
+            Square s = pop_lsb(b);
+            list = add_captures<Us>(list, Rook, s, rook_attacks(s) & targets);
+        }
+        constexpr int Queen = piece_of<Us>(W_QUEEN);
+        for (Bitboard b = board.piece_bb[Queen]; b;) {
+            Square s = pop_lsb(b);
+            list = add_captures<Us>(list, Queen, s, (rook_attacks(s) | bishop_attacks(s)) & targets);
+        }
+        const Square k = Us == WHITE ? board.white_king_sq : board.black_king_sq;
+        list = add_captures<Us>(list, piece_of<Us>(W_KING), k, king_attacks[k] & targets);
+    }
+
+    // Promotions: the queen, and the knight only when it checks from its new square.
+    const Bitboard enemy_king = square_bit[Us == WHITE ? board.black_king_sq : board.white_king_sq];
+    const int pawn_base = capture_index<Us>(Pawn, 0);
+    for (Bitboard b = pawns & Rank7; b;) {
+        Square from = pop_lsb(b);
+        Square to = from + Up;
+        if (!board.piece_on[to]) {
+            *list++ = 0xD8000000u | make_move_code(from, to, MOVE_PROMO_QUEEN);
+            if (knight_attacks[to] & enemy_king)
+                *list++ = 0xC2000000u | make_move_code(from, to, MOVE_PROMO_KNIGHT);
+        }
+        for (int side = 0; side < 2; ++side) {
+            if (side == 0 ? file_of(from) == 0 : file_of(from) == 7) continue;
+            to = from + (side == 0 ? Left : Right);
+            if (!(targets & square_bit[to])) continue;
+            const MoveWord key = MoveWord(capture_order[pawn_base + board.piece_on[to]]);
+            *list++ = (key + 0x28000000u) | make_move_code(from, to, MOVE_PROMO_QUEEN);
+            if (knight_attacks[to] & enemy_king)
+                *list++ = (key + 0x1A000000u) | make_move_code(from, to, MOVE_PROMO_KNIGHT);
+        }
+    }
+    *list = 0;
+    return list;
+}
+
 template MoveWord* gen_captures<WHITE>(MoveWord*, Bitboard);
 template MoveWord* gen_captures<BLACK>(MoveWord*, Bitboard);

@@ -1,6 +1,162 @@
-// Checking-move generator (placeholder until the attack tables land).
+// Checking moves: discovered checks by men that block an own slider's line to the enemy king,
+// direct pawn captures, direct piece checks that survive the exchange test, and checking pawn
+// pushes. The moves carry no ordering key.
+#include "board/attacks.h"
 #include "board/movegen.h"
+#include "board/see.h"
 
-template <Colour Us> MoveWord* gen_checks(MoveWord* list, Bitboard) { *list = 0; return list; }
+namespace {
+constexpr Bitboard FILE_A = 0x0101010101010101ull;
+constexpr Bitboard FILE_H = FILE_A << 7;
+
+inline Bitboard file_attack(Square s) { return file_attacks[s][(board.occ_files >> (shift_file[s] & 63)) & 63]; }
+
+inline MoveWord* add_moves(MoveWord* list, Square from, Bitboard to_set) {
+    while (to_set) *list++ = make_move_code(from, pop_lsb(to_set));
+    return list;
+}
+
+// Moves from `from` onto to_set that pass the exchange test.
+template <Colour Us>
+inline MoveWord* add_tested(MoveWord* list, Square from, Bitboard to_set) {
+    while (to_set) {
+        Move m = make_move_code(from, pop_lsb(to_set));
+        if (see<Us>(m)) *list++ = m;
+    }
+    return list;
+}
+}  // namespace
+
+template <Colour Us>
+MoveWord* gen_checks(MoveWord* list, Bitboard exclude) {
+    constexpr Colour Them = opposite(Us);
+    constexpr int Up = Us == WHITE ? 8 : -8;
+    constexpr int Left = Us == WHITE ? 7 : -9, Right = Us == WHITE ? 9 : -7;
+    constexpr Bitboard Rank2 = Us == WHITE ? 0xFF00ull : 0x00FF000000000000ull;
+    constexpr Bitboard Rank7 = Us == WHITE ? 0x00FF000000000000ull : 0xFF00ull;
+    constexpr int Pawn = piece_of<Us>(W_PAWN), Knight = piece_of<Us>(W_KNIGHT);
+    constexpr int Rook = piece_of<Us>(W_ROOK), Queen = piece_of<Us>(W_QUEEN);
+    const PlyState& st = *cur;
+    const Square ek = Us == WHITE ? board.black_king_sq : board.white_king_sq;
+    const Bitboard own = board.piece_bb[Us == WHITE ? WHITE_PIECES : BLACK_PIECES];
+    const Bitboard enemies = board.piece_bb[Them == WHITE ? WHITE_PIECES : BLACK_PIECES];
+    const Bitboard allowed = ~own & ~exclude;
+    const Bitboard blockers = Us == WHITE ? st.black_king_blockers : st.white_king_blockers;
+    const Bitboard own_attacks = Us == WHITE ? st.white_attacks : st.black_attacks;
+    const Bitboard their_attacks = Us == WHITE ? st.black_attacks : st.white_attacks;
+
+    // Discovered checks: any move of a blocker off its line, written untested.
+    for (Bitboard b = blockers & own; b;) {
+        Square u = pop_lsb(b);
+        switch (board.piece_on[u] & 7) {
+        case W_PAWN:
+            // A pawn on its seventh rank would promote; promotions are not checking moves here.
+            if (square_bit[u] & Rank7) break;
+            if (file_of(u) != file_of(ek) && !board.piece_on[u + Up]) {
+                *list++ = make_move_code(u, u + Up);
+                if ((square_bit[u] & Rank2) && !board.piece_on[u + 2 * Up]) *list++ = make_move_code(u, u + 2 * Up);
+            }
+            if (file_of(u) != 7 && (enemies & allowed & square_bit[u + Right])) *list++ = make_move_code(u, u + Right);
+            if (file_of(u) != 0 && (enemies & allowed & square_bit[u + Left])) *list++ = make_move_code(u, u + Left);
+            break;
+        case W_KNIGHT:
+            list = add_moves(list, u, knight_attacks[u] & allowed);
+            break;
+        case W_KING: {
+            const bool straight = rank_of(u) == rank_of(ek) || file_of(u) == file_of(ek);
+            list = add_moves(list, u, king_attacks[u] & allowed & ~their_attacks
+                                          & (straight ? not_rook_rays[ek] : not_bishop_rays[ek]));
+            break;
+        }
+        case W_LIGHT_BISHOP:
+        case W_DARK_BISHOP:
+            list = add_moves(list, u, bishop_attacks(u) & allowed);
+            break;
+        case W_ROOK:
+            list = add_moves(list, u, rook_attacks(u) & allowed);
+            break;
+        default:    // a queen moving off the line still covers it
+            break;
+        }
+    }
+
+    // Pawn captures that check directly.
+    const Bitboard pawns = board.piece_bb[Pawn];
+    const Bitboard pawn_check_squares = Us == WHITE ? black_pawn_attacks[ek] : white_pawn_attacks[ek];
+    {
+        const Bitboard dest = pawn_check_squares & enemies & allowed;
+        const Bitboard capturers = pawns & ~Rank7;
+        auto shift = [](Bitboard x, int d) { return d > 0 ? x << d : x >> -d; };
+        for (Bitboard to_set = shift(capturers & ~FILE_A, Left) & dest; to_set;) {
+            Square to = pop_lsb(to_set);
+            *list++ = make_move_code(to - Left, to);
+        }
+        for (Bitboard to_set = shift(capturers & ~FILE_H, Right) & dest; to_set;) {
+            Square to = pop_lsb(to_set);
+            *list++ = make_move_code(to - Right, to);
+        }
+    }
+
+    // Direct piece checks, skipping squares guarded by an enemy pawn (or, for the heavy pieces,
+    // a knight) that is free to take.
+    {
+        const Bitboard their_pawns = board.piece_bb[piece_of<Them>(W_PAWN)] & ~blockers;
+        const Bitboard pawn_guard = Us == WHITE
+            ? ((their_pawns & ~FILE_A) >> 9) | ((their_pawns & ~FILE_H) >> 7)
+            : ((their_pawns & ~FILE_A) << 7) | ((their_pawns & ~FILE_H) << 9);
+        Bitboard knight_guard = 0;
+        for (Bitboard n = board.piece_bb[piece_of<Them>(W_KNIGHT)] & ~blockers; n;) knight_guard |= knight_attacks[pop_lsb(n)];
+        const Bitboard rook_lines = rook_attacks(ek), bishop_lines = bishop_attacks(ek);
+        const Bitboard light_safe = allowed & ~pawn_guard;
+        const Bitboard heavy_safe = light_safe & ~knight_guard;
+        for (Bitboard b = board.piece_bb[Queen]; b;) {
+            Square s = pop_lsb(b);
+            list = add_tested<Us>(list, s, (rook_attacks(s) | bishop_attacks(s)) & (rook_lines | bishop_lines) & heavy_safe);
+        }
+        for (Bitboard b = board.piece_bb[Rook]; b;) {
+            Square s = pop_lsb(b);
+            list = add_tested<Us>(list, s, rook_attacks(s) & rook_lines & heavy_safe);
+        }
+        for (Bitboard b = board.piece_bb[piece_of<Us>(W_LIGHT_BISHOP)] | board.piece_bb[piece_of<Us>(W_DARK_BISHOP)]; b;) {
+            Square s = pop_lsb(b);
+            list = add_tested<Us>(list, s, bishop_attacks(s) & bishop_lines & light_safe);
+        }
+        for (Bitboard b = board.piece_bb[Knight]; b;) {
+            Square s = pop_lsb(b);
+            list = add_tested<Us>(list, s, knight_attacks[s] & knight_attacks[ek] & light_safe);
+        }
+    }
+
+    // Pawn pushes onto a square from which the pawn checks, when the square is covered.
+    {
+        const int kr = Us == WHITE ? rank_of(ek) : 7 - rank_of(ek);    // king's rank seen from Us
+        if (kr >= 3) {
+            const Bitboard heavy = board.piece_bb[Rook] | board.piece_bb[Queen];
+            // First the square towards the h-file side of the king's front, then the other.
+            const int deltas[2] = {-Left, -Right};
+            const bool allowed_side[2] = {file_of(ek) != 7, file_of(ek) != 0};
+            for (int i = 0; i < 2; ++i) {
+                if (!allowed_side[i]) continue;
+                const Square t = ek + deltas[i];
+                if (board.piece_on[t]) continue;
+                const Square one = t - Up;
+                const bool covered = (own_attacks & square_bit[t]) != 0;
+                if (board.piece_on[one] == Pawn && (covered || (file_attack(one) & heavy))) {
+                    Move m = make_move_code(one, t);
+                    if (see<Us>(m)) *list++ = m;
+                }
+                const Square two = t - 2 * Up;
+                if (kr == 4 && !board.piece_on[one] && board.piece_on[two] == Pawn
+                    && (covered || (file_attack(two) & heavy))) {
+                    Move m = make_move_code(two, t);
+                    if (see<Us>(m)) *list++ = m;
+                }
+            }
+        }
+    }
+    *list = 0;
+    return list;
+}
+
 template MoveWord* gen_checks<WHITE>(MoveWord*, Bitboard);
 template MoveWord* gen_checks<BLACK>(MoveWord*, Bitboard);

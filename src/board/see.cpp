@@ -1,8 +1,178 @@
-// Exchange and pseudo-legality tests (placeholder until the attack tables land).
+// The static exchange threshold test and the pseudo-legality test.
 #include "board/see.h"
 
-template <Colour Us> bool see(Move) { return false; }
-template <Colour Us> bool is_pseudo_legal(Move) { return false; }
+#include "board/attacks.h"
+#include "eval/evaluate.h"
+
+namespace {
+constexpr int SEE_THRESHOLD = -60;
+
+// The attacks of s along one line kind, current occupancy.
+inline Bitboard line_attacks(int kind, Square s) {
+    switch (kind) {
+    case LINE_A8H1: return diag_a8h1_attacks[s][(board.occ_diag_a8h1 >> (shift_diag_a8h1[s] & 63)) & 63];
+    case LINE_A1H8: return diag_a1h8_attacks[s][(board.occ_diag_a1h8 >> (shift_diag_a1h8[s] & 63)) & 63];
+    case LINE_RANK: return rank_attacks[s][(board.occupied >> (shift_rank[s] & 63)) & 63];
+    default: return file_attacks[s][(board.occ_files >> (shift_file[s] & 63)) & 63];
+    }
+}
+}  // namespace
+
+template <Colour Us>
+bool see(Move m) {
+    constexpr Colour Them = opposite(Us);
+    const Square from = move_from(m), to = move_to(m);
+    const PlyState& st = *cur;
+    const Bitboard theirs = board.piece_bb[Them == WHITE ? WHITE_PIECES : BLACK_PIECES];
+
+    // Enemy men pinned to their king may only take along their pin line, unless the move
+    // itself removes the pinner.
+    Bitboard usable = ~0ull;
+    {
+        const Square tk = Us == WHITE ? board.black_king_sq : board.white_king_sq;
+        const uint8_t* pinner = Us == WHITE ? black_king_pinner : white_king_pinner;
+        for (Bitboard b = (Us == WHITE ? st.black_king_blockers : st.white_king_blockers) & theirs; b;) {
+            Square p = pop_lsb(b);
+            if (pinner[p] != from && line_kind[p][tk] != line_kind[to][p]) usable &= ~square_bit[p];
+        }
+    }
+
+    const int e = see_value[board.piece_on[from]];
+    const int v = see_value[board.piece_on[to]];
+    const Bitboard their_pawns = board.piece_bb[piece_of<Them>(W_PAWN)] & usable;
+    const Bitboard their_knights = board.piece_bb[piece_of<Them>(W_KNIGHT)] & usable;
+    const Bitboard their_bishops =
+        (board.piece_bb[piece_of<Them>(W_LIGHT_BISHOP)] | board.piece_bb[piece_of<Them>(W_DARK_BISHOP)]) & usable;
+    // Enemy pawns that attack `to` stand where an own pawn on `to` would attack.
+    const Bitboard their_pawn_attackers = (Us == WHITE ? white_pawn_attacks[to] : black_pawn_attacks[to]) & their_pawns;
+    const Bitboard diagonals = bishop_attacks(to);
+    if (e - v > 100 && their_pawn_attackers) return false;
+    if (e - v > 325 && ((knight_attacks[to] & their_knights) || (diagonals & their_bishops))) return false;
+
+    const Bitboard our_bishops = board.piece_bb[piece_of<Us>(W_LIGHT_BISHOP)] | board.piece_bb[piece_of<Us>(W_DARK_BISHOP)];
+    const Bitboard their_queens = board.piece_bb[piece_of<Them>(W_QUEEN)] & usable;
+    const Bitboard our_queens = board.piece_bb[piece_of<Us>(W_QUEEN)];
+    // Sliders that may join along each line kind, x-rays included.
+    const Bitboard diagonal_set = their_bishops | their_queens | our_bishops | our_queens;
+    const Bitboard straight_set = (board.piece_bb[piece_of<Them>(W_ROOK)] & usable) | their_queens
+                                  | board.piece_bb[piece_of<Us>(W_ROOK)] | our_queens;
+    Bitboard attackers = (knight_attacks[to] & (their_knights | board.piece_bb[piece_of<Us>(W_KNIGHT)]))
+                         | (diagonals & diagonal_set) | (rook_attacks(to) & straight_set)
+                         | (king_attacks[to] & (board.piece_bb[W_KING] | board.piece_bb[B_KING]))
+                         | ((Us == WHITE ? black_pawn_attacks[to] : white_pawn_attacks[to]) & board.piece_bb[piece_of<Us>(W_PAWN)])
+                         | their_pawn_attackers;
+    attackers &= ~square_bit[from] & ~square_bit[to];
+    Bitboard seen = attackers | square_bit[from] | square_bit[to];
+
+    // Adds the first unseen slider behind s on its line to `to`, with the occupancy before the move.
+    auto add_xray = [&](Square s) {
+        const int kind = line_kind[s][to];
+        if (kind == LINE_NONE) return;
+        Bitboard x = line_attacks(kind, s) & (kind < LINE_RANK ? diagonal_set : straight_set) & ~seen;
+        attackers |= x;
+        seen |= x;
+    };
+    add_xray(from);
+
+    // Removes the least valuable attacker of one side and gives its value (-1 for the king);
+    // false when the side has none left.
+    auto take_least = [&](int own_index, int& value) -> bool {
+        const Bitboard mine = attackers & board.piece_bb[own_index];
+        if (!mine) return false;
+        const Bitboard* bb = board.piece_bb + own_index;    // own_index + kind = piece code
+        Bitboard b;
+        bool slider = true;
+        if ((b = mine & bb[W_PAWN])) value = 100, slider = false;
+        else if ((b = mine & bb[W_KNIGHT])) value = 325, slider = false;
+        else if ((b = mine & (bb[W_LIGHT_BISHOP] | bb[W_DARK_BISHOP]))) value = 325;
+        else if ((b = mine & bb[W_ROOK])) value = 500;
+        else if ((b = mine & bb[W_QUEEN])) value = 975;
+        else b = mine, value = -1, slider = false;
+        const Square s = lsb(b);
+        attackers &= ~square_bit[s];
+        if (slider) add_xray(s);
+        return true;
+    };
+    constexpr int OwnIndex = Us == WHITE ? WHITE_PIECES : BLACK_PIECES;
+    constexpr int TheirIndex = Us == WHITE ? BLACK_PIECES : WHITE_PIECES;
+
+    int balance = v - e;
+    for (;;) {
+        int value;
+        if (!take_least(TheirIndex, value)) return true;
+        if (value < 0) value = 12345;
+        balance += value;
+        if (balance < SEE_THRESHOLD) return false;
+
+        if (!take_least(OwnIndex, value)) return false;
+        if (value < 0) {
+            if (balance > 6174) return true;    // the enemy king took last, illegally
+            value = 23456;
+        }
+        balance -= value;
+        if (balance >= SEE_THRESHOLD) return true;
+    }
+}
+
+template <Colour Us>
+bool is_pseudo_legal(Move m) {
+    constexpr Colour Them = opposite(Us);
+    constexpr int Up = Us == WHITE ? 8 : -8;
+    const Square from = move_from(m), to = move_to(m);
+    const int kind = move_kind(m);
+    const PlyState& st = *cur;
+    const Bitboard ours = board.piece_bb[Us == WHITE ? WHITE_PIECES : BLACK_PIECES];
+    const Bitboard theirs = board.piece_bb[Them == WHITE ? WHITE_PIECES : BLACK_PIECES];
+    const Bitboard their_attacks = Us == WHITE ? st.black_attacks : st.white_attacks;
+
+    if (!(ours & square_bit[from])) return false;
+    if (ours & square_bit[to]) return false;
+    if (board.piece_on[to] == piece_of<Them>(W_KING)) return false;
+
+    const int piece = board.piece_on[from] & 7;
+    if (piece == W_PAWN) {
+        const bool last_rank = rank_of(to) == (Us == WHITE ? 7 : 0);
+        // A promotion kind belongs exactly to moves onto the last rank, or make would corrupt the board.
+        if (last_rank != is_promotion(m)) return false;
+        const bool diagonal = ((Us == WHITE ? white_pawn_attacks[from] : black_pawn_attacks[from]) & square_bit[to]) != 0;
+        if (kind == MOVE_EN_PASSANT)
+            return diagonal && st.ep_square && to == st.ep_square && rank_of(to) == (Us == WHITE ? 5 : 2);
+        if (kind == MOVE_CASTLE || kind == 2) return false;
+        if (diagonal) return (theirs & square_bit[to]) != 0;
+        if (to == from + Up) return !board.piece_on[to];
+        if (to == from + 2 * Up)
+            return rank_of(from) == (Us == WHITE ? 1 : 6) && !board.piece_on[from + Up] && !board.piece_on[to];
+        return false;
+    }
+    if (kind == MOVE_CASTLE) {
+        // Castling is written as the king's move from its home square.
+        if (piece != W_KING || from != relative<Us>(E1)) return false;
+        constexpr int Rook = piece_of<Us>(W_ROOK);
+        if (to == relative<Us>(G1)) {
+            const Bitboard path = square_bit[relative<Us>(F1)] | square_bit[relative<Us>(G1)];
+            return (st.castling & (Us == WHITE ? CASTLE_WK : CASTLE_BK)) && !(board.occupied & path)
+                   && !(their_attacks & path) && board.piece_on[relative<Us>(H1)] == Rook;
+        }
+        if (to == relative<Us>(C1)) {
+            const Bitboard path = square_bit[relative<Us>(B1)] | square_bit[relative<Us>(C1)] | square_bit[relative<Us>(D1)];
+            const Bitboard safe = square_bit[relative<Us>(C1)] | square_bit[relative<Us>(D1)];
+            return (st.castling & (Us == WHITE ? CASTLE_WQ : CASTLE_BQ)) && !(board.occupied & path)
+                   && !(their_attacks & safe) && board.piece_on[relative<Us>(A1)] == Rook;
+        }
+        return false;
+    }
+    // Any other kind on a piece move would be misread by make and unmake.
+    if (kind != MOVE_NORMAL) return false;
+    switch (piece) {
+    case W_KNIGHT: return (knight_attacks[from] & square_bit[to]) != 0;
+    case W_LIGHT_BISHOP:
+    case W_DARK_BISHOP: return (bishop_attacks(from) & square_bit[to]) != 0;
+    case W_ROOK: return (rook_attacks(from) & square_bit[to]) != 0;
+    case W_QUEEN: return ((rook_attacks(from) | bishop_attacks(from)) & square_bit[to]) != 0;
+    default: return (king_attacks[from] & square_bit[to] & ~their_attacks) != 0;
+    }
+}
+
 template bool see<WHITE>(Move);
 template bool see<BLACK>(Move);
 template bool is_pseudo_legal<WHITE>(Move);
