@@ -2,6 +2,7 @@
 
 #include "board/attacks.h"
 #include "board/types.h"
+#include "eval/evaluate.h"
 #include "eval/kpk.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
@@ -44,4 +45,6 @@ void new_game() {
     new_game_pending = true;
     rep_top = 0;
     tt_clear();  // transposition and PV tables, age 0
+    clear_eval_cache();
+    clear_positional_gain();
 }
