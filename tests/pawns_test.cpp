@@ -120,30 +120,72 @@ TEST(PawnStructure, StartPositionCounts) {
     EXPECT_EQ(e.open_files, 0);
 }
 
+void expect_mirrored(const std::string& fen) {
+    const std::string mirrored = mirror_fen(fen);
+    SCOPED_TRACE(fen + "  /  " + mirrored);
+    const PawnEntry a = entry_of(fen);
+    const PawnEntry b = entry_of(mirrored);
+    EXPECT_EQ(b.score, -a.score);
+    EXPECT_EQ(b.white_shelter, a.black_shelter);
+    EXPECT_EQ(b.black_shelter, a.white_shelter);
+    EXPECT_EQ(b.white_passed_files, a.black_passed_files);
+    EXPECT_EQ(b.black_passed_files, a.white_passed_files);
+    // The rank mirror turns light squares into dark ones.
+    EXPECT_EQ(b.white_light_pawns, a.black_dark_pawns);
+    EXPECT_EQ(b.white_dark_pawns, a.black_light_pawns);
+    EXPECT_EQ(b.black_light_pawns, a.white_dark_pawns);
+    EXPECT_EQ(b.black_dark_pawns, a.white_light_pawns);
+    EXPECT_EQ(b.white_draw_weight, a.black_draw_weight);
+    EXPECT_EQ(b.black_draw_weight, a.white_draw_weight);
+    EXPECT_EQ(b.white_pawn_files, a.black_pawn_files);
+    EXPECT_EQ(b.black_pawn_files, a.white_pawn_files);
+    EXPECT_EQ(b.open_files, a.open_files);
+}
+
 TEST(PawnStructure, ColourMirrorNegatesScore) {
-    std::vector<std::string> fens;
-    for (const Row& row : rows) fens.push_back(row.fen);
-    for (const char* fen : mirror_only) fens.push_back(fen);
-    for (const std::string& fen : fens) {
-        const std::string mirrored = mirror_fen(fen);
-        SCOPED_TRACE(fen + "  /  " + mirrored);
-        const PawnEntry a = entry_of(fen);
-        const PawnEntry b = entry_of(mirrored);
-        EXPECT_EQ(b.score, -a.score);
-        EXPECT_EQ(b.white_shelter, a.black_shelter);
-        EXPECT_EQ(b.black_shelter, a.white_shelter);
-        EXPECT_EQ(b.white_passed_files, a.black_passed_files);
-        EXPECT_EQ(b.black_passed_files, a.white_passed_files);
-        // The rank mirror turns light squares into dark ones.
-        EXPECT_EQ(b.white_light_pawns, a.black_dark_pawns);
-        EXPECT_EQ(b.white_dark_pawns, a.black_light_pawns);
-        EXPECT_EQ(b.black_light_pawns, a.white_dark_pawns);
-        EXPECT_EQ(b.black_dark_pawns, a.white_light_pawns);
-        EXPECT_EQ(b.white_draw_weight, a.black_draw_weight);
-        EXPECT_EQ(b.black_draw_weight, a.white_draw_weight);
-        EXPECT_EQ(b.white_pawn_files, a.black_pawn_files);
-        EXPECT_EQ(b.black_pawn_files, a.white_pawn_files);
-        EXPECT_EQ(b.open_files, a.open_files);
+    for (const Row& row : rows) expect_mirrored(row.fen);
+    for (const char* fen : mirror_only) expect_mirrored(fen);
+}
+
+// Random pawn structures (up to eight pawns a side, kings anywhere apart) against their mirrors.
+TEST(PawnStructure, RandomStructuresMirror) {
+    uint32_t state = 77;
+    auto next = [&](int n) {
+        state = state * 1664525u + 1013904223u;
+        return int((state >> 8) % unsigned(n));
+    };
+    for (int done = 0; done < 300;) {
+        char squares[64] = {};
+        const int wk = next(64), bk = next(64);
+        if (std::abs((wk & 7) - (bk & 7)) <= 1 && std::abs((wk >> 3) - (bk >> 3)) <= 1) continue;
+        squares[wk] = 'K';
+        squares[bk] = 'k';
+        for (int side = 0; side < 2; ++side)
+            for (int n = next(9); n > 0; --n) {
+                const int s = 8 + next(48);
+                if (!squares[s]) squares[s] = side ? 'p' : 'P';
+            }
+        // Keep the side not to move (black) out of check, so the set-up stays quiet.
+        const int f = bk & 7, r = bk >> 3;
+        if (r > 0 && ((f > 0 && squares[bk - 9] == 'P') || (f < 7 && squares[bk - 7] == 'P'))) continue;
+        std::string fen;
+        for (int rank = 7; rank >= 0; --rank) {
+            int empty = 0;
+            for (int file = 0; file < 8; ++file) {
+                const char c = squares[rank * 8 + file];
+                if (!c) {
+                    ++empty;
+                    continue;
+                }
+                if (empty) fen += char('0' + empty);
+                empty = 0;
+                fen += c;
+            }
+            if (empty) fen += char('0' + empty);
+            if (rank) fen += '/';
+        }
+        expect_mirrored(fen + " w - - 0 1");
+        ++done;
     }
 }
 
