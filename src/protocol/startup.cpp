@@ -7,6 +7,7 @@
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "eval/tables.h"
+#include "protocol/fen.h"
 #include "protocol/protocol.h"
 #include "search/tt.h"
 
@@ -44,6 +45,7 @@ void new_game() {
     cur->ep_square = 0;
     new_game_pending = true;
     rep_top = 0;
+    setup_position();
     tt_clear();  // transposition and PV tables, age 0
     clear_eval_cache();
     clear_positional_gain();

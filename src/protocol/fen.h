@@ -1,0 +1,22 @@
+// Setting up a position: the FEN reader, the from-scratch derivation of the board and the
+// first record, and the checks that report an unusable position.
+#pragma once
+
+// Number of "error positional: " lines the last set-up printed; 0 for a sound position.
+inline int position_error_count = 0;
+
+// Reads the six FEN fields at the start of text, sets the position up and returns the
+// place just after the last field read (never past the end of text).
+const char* read_fen(const char* text);
+inline char* read_fen(char* text) { return const_cast<char*>(read_fen(static_cast<const char*>(text))); }
+
+// Fills piece_on from a FEN placement field; anything past the 64 squares is ignored.
+void read_placement(const char* field);
+
+// Derives bitboards, occupancies, king squares, keys, material, piece-square total and the
+// evaluation's attack data from piece_on, the side to move and the current record's rights,
+// fifty count and en passant square; reports what is wrong with the position.
+void setup_position();
+
+// Prints "error positional: " and text as one line.
+void report_position_error(const char* text);
