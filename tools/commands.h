@@ -9,3 +9,4 @@ struct ToolCommand {
 };
 
 // Entry points, one per command file (tools/<name>.cpp); add the row in tool_main.cpp.
+int run_perft(int argc, char** argv);

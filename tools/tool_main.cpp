@@ -9,6 +9,7 @@ namespace {
 // One row per command: name, usage line, entry point.
 const ToolCommand commands[] = {
     {"help", "help                       this text", nullptr},
+    {"perft", "perft \"<FEN>\" <depth>       leaf counts by root move, generators and make only", run_perft},
 };
 
 void print_help() {
