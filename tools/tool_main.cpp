@@ -10,6 +10,7 @@ namespace {
 const ToolCommand commands[] = {
     {"help", "help                       this text", nullptr},
     {"perft", "perft \"<FEN>\" <depth>       leaf counts by root move, generators and make only", run_perft},
+    {"eval", "eval \"<FEN>\"|startpos [moves m1 ...]  state and evaluation after the moves", run_eval},
 };
 
 void print_help() {

@@ -1,4 +1,157 @@
-// Placeholder until the move text and position command land.
 #include "protocol/moves.h"
 
-void position_command(const char*) {}
+#include <cstring>
+
+#include "board/make_move.h"
+#include "board/movegen.h"
+#include "eval/evaluate.h"
+#include "protocol/fen.h"
+#include "protocol/protocol.h"
+#include "search/tt.h"
+
+namespace {
+
+constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+const char* skip_spaces(const char* p) {
+    while (is_space(*p)) ++p;
+    return p;
+}
+const char* token_end(const char* p) {
+    while (*p && !is_space(*p)) ++p;
+    return p;
+}
+bool token_is(const char* begin, const char* end, const char* word) {
+    const size_t n = std::strlen(word);
+    return size_t(end - begin) == n && std::memcmp(begin, word, n) == 0;
+}
+
+// Every pseudo-legal move of the side to move: evasions when in check, else captures then
+// quiet moves. The attack sets of the current record must be fresh.
+template <Colour Us> void gen_candidates(MoveWord* list) {
+    const Square king = Us == WHITE ? board.white_king_sq : board.black_king_sq;
+    const Bitboard enemy_attacks = Us == WHITE ? cur->black_attacks : cur->white_attacks;
+    if (enemy_attacks & (Bitboard(1) << king)) {
+        gen_evasions<Us>(list, ~Bitboard(0));
+        return;
+    }
+    MoveWord* end = gen_captures<Us>(list, board.occupied);
+    gen_quiets<Us>(end);
+}
+
+// The mover's king is attacked after the move just made (the attack sets must be fresh).
+bool mover_in_check() {
+    if (board.white_to_move) return (cur->white_attacks >> board.black_king_sq) & 1;
+    return (cur->black_attacks >> board.white_king_sq) & 1;
+}
+
+}  // namespace
+
+void position_command(const char* text) {
+    node_count_white = node_count_black = node_count_null = 0;
+    const char* first = skip_spaces(text);
+    const char* first_end = token_end(first);
+    const char* p = first;  // where a "moves" keyword may stand
+    if (token_is(first, first_end, "startpos")) {
+        read_fen(START_FEN);
+        p = first_end;
+    } else if (token_is(first, first_end, "fen")) {
+        p = read_fen(*first_end ? first_end + 1 : first_end);
+    }
+    p = skip_spaces(p);
+    const char* word_end = token_end(p);
+    if (token_is(p, word_end, "moves")) apply_moves(word_end);
+    if (new_game_pending) clear_positional_gain();
+}
+
+void apply_moves(const char* text) {
+    // Without one king each, or with the side not to move already in check, the generators
+    // and make have no sound position to work on: play nothing.
+    if (popcount(board.piece_bb[W_KING]) != 1 || popcount(board.piece_bb[B_KING]) != 1) return;
+    compute_attack_info();
+    if (mover_in_check()) return;
+    const char* p = skip_spaces(text);
+    while (*p) {
+        const char* end = token_end(p);
+        const size_t length = size_t(end - p);
+        // A game this long would leave the search too little of the ply stack.
+        if (cur - ply_stack >= MAX_GAME_PLIES || rep_top >= MAX_GAME_PLIES) return;
+        // Only real squares are looked up; any other text matches no move.
+        const bool squares = length >= 4 && p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8' &&
+                             p[2] >= 'a' && p[2] <= 'h' && p[3] >= '1' && p[3] <= '8';
+        if (squares) {
+            compute_attack_info();
+            MoveWord list[256];
+            if (board.white_to_move) gen_candidates<WHITE>(list);
+            else gen_candidates<BLACK>(list);
+
+            const int from = (p[0] - 'a') + 8 * (p[1] - '1');
+            const int to = (p[2] - 'a') + 8 * (p[3] - '1');
+            int code = complete_move_code(64 * from + to);
+            if (length == 5) {
+                switch (p[4]) {
+                case 'n': code |= MOVE_PROMO_KNIGHT << 12; break;
+                case 'b': code |= MOVE_PROMO_BISHOP << 12; break;
+                case 'r': code |= MOVE_PROMO_ROOK << 12; break;
+                case 'q': code |= MOVE_PROMO_QUEEN << 12; break;
+                default: break;
+                }
+            }
+            for (const MoveWord* m = list; *m; ++m) {
+                if ((*m & 0x7FFF) != unsigned(code)) continue;
+                play_move(Move(code));
+                // A move that leaves its own king attacked is taken back and skipped, so the
+                // position never has the side not to move in check.
+                compute_attack_info();
+                if (mover_in_check()) {
+                    if (board.white_to_move) unmake_move_black(Move(code));
+                    else unmake_move_white(Move(code));
+                }
+                break;
+            }
+        }
+        p = skip_spaces(end);
+    }
+}
+
+Move complete_move_code(int code) {
+    if (code == 0) return 0;
+    const Square from = move_from(unsigned(code)), to = move_to(unsigned(code));
+    const int piece = board.piece_on[from];
+    if ((piece & 7) == W_KING && (to - from == 2 || from - to == 2)) code |= MOVE_CASTLE << 12;
+    if (to != 0 && to == cur->ep_square && (piece & 7) == W_PAWN) code |= MOVE_EN_PASSANT << 12;
+    return Move(code);
+}
+
+char* move_text(Move move, char* buffer) {
+    if (move == 0) {
+        std::memcpy(buffer, "NULL", 5);
+        return buffer;
+    }
+    const Square from = move_from(move), to = move_to(move);
+    buffer[0] = char('a' + file_of(from));
+    buffer[1] = char('1' + rank_of(from));
+    buffer[2] = char('a' + file_of(to));
+    buffer[3] = char('1' + rank_of(to));
+    const int kind = move_kind(move);
+    if (kind >= MOVE_PROMO_KNIGHT) {
+        buffer[4] = "nbrq"[kind - MOVE_PROMO_KNIGHT];
+        buffer[5] = 0;
+    } else {
+        buffer[4] = 0;
+    }
+    return buffer;
+}
+
+void play_move(Move move) {
+    if (board.white_to_move) {
+        // Keep the increase inside the make off a multiple of 4096: no supervisor call here.
+        if (node_count_white & 0xFFF) --node_count_white;
+        make_move_white(move);
+    } else {
+        --node_count_black;
+        make_move_black(move);
+    }
+    tt_prefetch(cur->key);
+}
