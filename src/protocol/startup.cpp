@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/movegen.h"
 #include "board/types.h"
 #include "eval/evaluate.h"
 #include "eval/kpk.h"
@@ -15,6 +16,7 @@ void init_engine() {
     // The order matters: later tables are built from earlier ones.
     init_pawn_table();
     set_hash_size(64);
+    reset_history();  // capture_order, the next step, is a compile-time table
     init_attack_tables();
     init_kpk();  // after the attack tables
     init_king_shelter_table();
@@ -48,5 +50,6 @@ void new_game() {
     setup_position();
     tt_clear();  // transposition and PV tables, age 0
     clear_eval_cache();
+    reset_history();
     clear_positional_gain();
 }
