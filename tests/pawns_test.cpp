@@ -44,7 +44,7 @@ std::string mirror_fen(const std::string& fen) {
     std::string rights;
     for (char c : std::string("KQkq"))
         if (castling.find(char(std::isupper(c) ? std::tolower(c) : std::toupper(c))) != std::string::npos) rights += c;
-    if (rights.empty()) rights = "-";
+    if (rights.empty()) rights.push_back('-');
     if (ep != "-") ep[1] = char('1' + '8' - ep[1]);
     return out + " " + (side == "w" ? "b" : "w") + " " + rights + " " + ep + rest;
 }
@@ -191,9 +191,9 @@ TEST(PawnStructure, RandomStructuresMirror) {
 
 TEST(PawnStructure, ShelterTakesTheBetterCastledSquare) {
     // The king on e1 with both rights and the pawns only on the king side: g1 plus 5 wins.
-    const PawnEntry with_rights = entry_of("4k3/8/8/8/8/8/5PPP/4K3 w K - 0 1");
+    const PawnEntry with_rights = entry_of("4k3/8/8/8/8/8/5PPP/4K2R w K - 0 1");
     EXPECT_EQ(with_rights.white_shelter, (king_shelter_white(G1) + 5) * 65536);
-    const PawnEntry without = entry_of("4k3/8/8/8/8/8/5PPP/4K3 w - - 0 1");
+    const PawnEntry without = entry_of("4k3/8/8/8/8/8/5PPP/4K2R w - - 0 1");
     EXPECT_EQ(without.white_shelter, king_shelter_white(E1) * 65536);
     EXPECT_LT(with_rights.white_shelter, without.white_shelter);
 }
