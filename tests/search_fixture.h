@@ -1,0 +1,141 @@
+// Helpers for tests that call search nodes directly: a position set up the way a search
+// starts (root record 1 above an all-zero record 0, the key on rep_list, empty tables), moves
+// played as the search plays them, and a snapshot that proves a node left everything as it
+// found it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "board/make_move.h"
+#include "board/movegen.h"
+#include "board/types.h"
+#include "eval/evaluate.h"
+#include "protocol/fen.h"
+#include "protocol/supervisor.h"
+#include "search/search.h"
+#include "search/tt.h"
+
+// Sets up fen as the root of a search.
+inline void search_root(const char* fen) {
+    supervisor_reads_input = false;
+    clear_positional_gain();
+    read_fen(fen);
+    rep_list[0] = cur->key;
+    rep_top = 0;
+    ply_stack[1] = ply_stack[0];
+    std::memset(&ply_stack[0], 0, sizeof(PlyState));
+    std::memset(&ply_stack[2], 0, 254 * sizeof(PlyState));
+    cur = ply_stack + 1;
+    tt_clear();
+    reset_history();
+    clear_eval_cache();
+    clear_positional_gain();
+}
+
+// Plays m for the side to move and evaluates the new position fully.
+inline void play(Move m) {
+    if (board.white_to_move) make_move_white(m); else make_move_black(m);
+    evaluate(-2147418112, 2147418112, m);
+}
+
+// m in coordinate text, e.g. "g1f3" (normal moves only).
+inline Move mv(const char* text) {
+    const Square from = (text[0] - 'a') + 8 * (text[1] - '1');
+    const Square to = (text[2] - 'a') + 8 * (text[3] - '1');
+    return make_move_code(from, to);
+}
+
+// Everything a node must leave as it found it: the Board, cur, rep_top, the repetition list
+// up to rep_top, and the current record apart from its killers.
+struct Snapshot {
+    Board b;
+    PlyState* c;
+    int top;
+    PlyState rec;
+    uint64_t reps[64];
+
+    Snapshot() : b(board), c(cur), top(rep_top), rec(*cur) {
+        for (int i = 0; i < 64 && i <= rep_top; ++i) reps[i] = rep_list[i];
+    }
+    void expect_unchanged(const std::string& what) const {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(0, std::memcmp(b.piece_on, board.piece_on, 64));
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(b.piece_bb[i], board.piece_bb[i]) << "piece_bb " << i;
+        EXPECT_EQ(b.occupied, board.occupied);
+        EXPECT_EQ(b.occ_files, board.occ_files);
+        EXPECT_EQ(b.occ_diag_a8h1, board.occ_diag_a8h1);
+        EXPECT_EQ(b.occ_diag_a1h8, board.occ_diag_a1h8);
+        EXPECT_EQ(b.white_to_move, board.white_to_move);
+        EXPECT_EQ(b.white_king_sq, board.white_king_sq);
+        EXPECT_EQ(b.black_king_sq, board.black_king_sq);
+        EXPECT_EQ(c, cur);
+        EXPECT_EQ(top, rep_top);
+        for (int i = 0; i < 64 && i <= rep_top; ++i) EXPECT_EQ(reps[i], rep_list[i]) << "rep_list " << i;
+        EXPECT_EQ(rec.key, cur->key);
+        EXPECT_EQ(rec.pawn_key, cur->pawn_key);
+        EXPECT_EQ(rec.material, cur->material);
+        EXPECT_EQ(rec.psq, cur->psq);
+        EXPECT_EQ(rec.castling, cur->castling);
+        EXPECT_EQ(rec.fifty, cur->fifty);
+        EXPECT_EQ(rec.ep_square, cur->ep_square);
+        EXPECT_EQ(rec.static_eval, cur->static_eval);
+        EXPECT_EQ(rec.positional, cur->positional);
+        EXPECT_EQ(rec.eval_flags, cur->eval_flags);
+        EXPECT_EQ(rec.white_attacks, cur->white_attacks);
+        EXPECT_EQ(rec.black_attacks, cur->black_attacks);
+        EXPECT_EQ(rec.white_king_blockers, cur->white_king_blockers);
+        EXPECT_EQ(rec.black_king_blockers, cur->black_king_blockers);
+        EXPECT_EQ(rec.white_king_checkers, cur->white_king_checkers);
+        EXPECT_EQ(rec.black_king_checkers, cur->black_king_checkers);
+        EXPECT_EQ(rec.move, cur->move);
+    }
+};
+
+// Runs a node call and checks that it left the position untouched.
+template <class F> int checked(const std::string& what, F call) {
+    const Snapshot before;
+    const int score = call();
+    before.expect_unchanged(what);
+    return score;
+}
+
+inline int64_t white_moves_made() { return node_count_white; }
+inline int64_t moves_made() { return node_count_white + node_count_black; }
+
+// Whether the side to move is in check in the current position.
+inline bool side_in_check() {
+    return (board.white_to_move ? cur->white_king_checkers : cur->black_king_checkers) != 0;
+}
+
+// The colour mirror of a FEN: ranks flipped, colours swapped, side to move, castling and the
+// en passant square exchanged.
+inline std::string mirror_fen(const std::string& fen) {
+    std::string placement = fen.substr(0, fen.find(' '));
+    std::string rest = fen.substr(fen.find(' ') + 1);
+    std::string ranks[8];
+    int r = 0;
+    for (char ch : placement) {
+        if (ch == '/') ++r;
+        else ranks[r] += char(std::isalpha(static_cast<unsigned char>(ch)) ? (std::isupper(static_cast<unsigned char>(ch)) ? std::tolower(ch) : std::toupper(ch)) : ch);
+    }
+    std::string out;
+    for (int i = 7; i >= 0; --i) out += ranks[i] + (i ? "/" : "");
+    char side = rest[0] == 'w' ? 'b' : 'w';
+    rest = rest.substr(2);
+    std::string castle = rest.substr(0, rest.find(' '));
+    rest = rest.substr(rest.find(' ') + 1);
+    std::string swapped;
+    for (char ch : castle) swapped += ch == '-' ? '-' : char(std::isupper(static_cast<unsigned char>(ch)) ? std::tolower(ch) : std::toupper(ch));
+    // Upper-case rights first, as a FEN writes them.
+    std::string upper, lower;
+    for (char ch : swapped) (std::isupper(static_cast<unsigned char>(ch)) ? upper : lower) += ch;
+    if (swapped != "-") swapped = upper + lower;
+    std::string ep = rest.substr(0, rest.find(' '));
+    rest = rest.substr(rest.find(' ') + 1);
+    if (ep != "-") ep[1] = char('1' + ('8' - ep[1]));
+    return out + " " + side + " " + swapped + " " + ep + " " + rest;
+}
