@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 
+#include "engine_process.h"
 #include "search/tt.h"
 
 namespace {
@@ -383,6 +386,59 @@ TEST_F(TransTable, ClearEmptiesBothTablesAndTheAge) {
     EXPECT_TRUE(is_zero(trans_table[tt_entries - 1]));
     EXPECT_EQ(pv_find(cur->key), nullptr);
     EXPECT_EQ(tt_entries, 262144u);  // the size stays
+}
+
+// The engine's mapped memory in kB, 0 when it cannot be read.
+long vm_size_kb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
+    return 0;
+}
+
+bool answers_ready(EngineProcess& engine) {
+    engine.send("isready");
+    return engine.wait_for("readyok", 20000).has_value();
+}
+
+// Through the executable: values outside 4..16384 change nothing, the ends of the range
+// resize, and the engine answers after each. The table's size shows in the mapped memory.
+TEST(HashOption, ResizesOnlyWithinTheRangeAndStaysResponsive) {
+    EngineProcess engine;
+    ASSERT_TRUE(answers_ready(engine));
+    const long at64 = vm_size_kb(engine.pid());
+    if (at64 == 0) GTEST_SKIP() << "no /proc status for the engine";
+    constexpr long MB = 1024;
+
+    engine.send("setoption name Hash value 3");
+    ASSERT_TRUE(answers_ready(engine));
+    EXPECT_NEAR(vm_size_kb(engine.pid()), at64, 4 * MB);
+
+    engine.send("setoption name Hash value 4");
+    ASSERT_TRUE(answers_ready(engine));
+    const long at4 = vm_size_kb(engine.pid());
+    EXPECT_NEAR(at4, at64 - 60 * MB, 4 * MB);
+
+    engine.send("setoption name Hash value 16385");
+    ASSERT_TRUE(answers_ready(engine));
+    EXPECT_NEAR(vm_size_kb(engine.pid()), at4, 4 * MB);
+
+    // 16 GB when the machine grants it, else the largest power of two it does grant.
+    engine.send("setoption name Hash value 16384");
+    ASSERT_TRUE(answers_ready(engine));
+    const long at16g = vm_size_kb(engine.pid());
+    EXPECT_GE(at16g, at4);
+    if (at16g - at4 < 16380 * MB) std::printf("16384 MB not granted; table of about %ld MB\n", (at16g - at4) / MB + 4);
+    engine.send("ucinewgame");
+    engine.send("position startpos moves e2e4");
+    ASSERT_TRUE(answers_ready(engine));
+
+    engine.send("setoption name Hash value 100");
+    ASSERT_TRUE(answers_ready(engine));
+    EXPECT_NEAR(vm_size_kb(engine.pid()), at64, 4 * MB);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
 }
 
 }  // namespace
