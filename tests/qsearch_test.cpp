@@ -263,7 +263,9 @@ TEST(Quiescence, ColourMirrorGivesTheSameVerdicts) {
             search_root(mirrored.c_str());
             const int b_pv = q_pv_any(alpha, beta, 1);
             EXPECT_EQ(verdict(a_pv, alpha, beta), verdict(b_pv, alpha, beta));
-            if (verdict(a_pv, alpha, beta) == 0) EXPECT_EQ(a_pv, b_pv);
+            if (verdict(a_pv, alpha, beta) == 0) {
+                EXPECT_EQ(a_pv, b_pv);
+            }
         }
     }
 }
