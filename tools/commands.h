@@ -11,3 +11,4 @@ struct ToolCommand {
 // Entry points, one per command file (tools/<name>.cpp); add the row in tool_main.cpp.
 int run_eval(int argc, char** argv);
 int run_perft(int argc, char** argv);
+int run_evalbench(int argc, char** argv);

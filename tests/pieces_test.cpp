@@ -1,0 +1,191 @@
+// The piece pass: hand-counted term totals, pins and checkers, and the attack sets against
+// the attack-information routine that the search uses after a cache hit or a lazy estimate.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <string>
+
+#include "board/attacks.h"
+#include "eval/evaluate.h"
+#include "eval/material.h"
+#include "eval/pawns.h"
+#include "eval/pieces.h"
+#include "protocol/fen.h"
+
+namespace {
+
+void set_up(const std::string& fen) {
+    std::string text = fen;
+    read_fen(text.data());
+}
+
+// The piece pass without its two inputs from the other tables (piece-square total and pawn
+// structure), so that a row counts only the terms of the pieces and kings.
+PhaseScore piece_terms() {
+    PawnEntry& entry = probe_pawns();
+    return eval_pieces(entry) - cur->psq - entry.score;
+}
+
+struct TermRow {
+    const char* fen;
+    int opening, endgame;
+};
+
+// Each total counted by hand, term by term, in the comment beside it.
+const TermRow term_rows[] = {
+    // Everything cancels in the start position.
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, 0},
+    // Rook h1 shut in by the king on g1, pawn h2 unmoved: rook zone (3,1), mobility g1 (2,3),
+    // trapped -(50,0); black king a8 unsheltered: 150 / 8 for the rook = (18,0).
+    {"k7/8/8/8/8/8/7P/6KR w - - 0 1", -27, 4},
+    // Rook e1 checking on the open e-file: zone (3,1), twelve squares (24,36), open file (23,16),
+    // king on the file (15,0); black king danger (1 * 25 / 8 + 144) / 8 = (18,0).
+    {"4k3/8/8/8/8/8/8/4RK2 b - - 0 1", 83, 53},
+    // Dark bishop a7 shut in by b6 and c7: b8 free (5,5), colour -(2,2), trapped -(80,80);
+    // black king e8 unsheltered: 144 / 8 = (18,0).
+    {"4k3/B1p5/1p6/8/8/8/8/4K3 w - - 0 1", -59, -77},
+    // Knight e5 on a pawn-guarded outpost hitting the loose rook f7: mobility (24,32), rook
+    // (7,10), outpost (11,13) + (3,3); black rook f7: zone (3,1), 14 squares (28,42), open file
+    // (23,16), subtracted; white king danger (3 + 134) / 8 = -(17,0); black (1 + 144) / 8 =
+    // +(18,0); passer d4 with d5 free (1,2).
+    {"4k3/5r2/8/4N3/3P4/8/8/4K3 w - - 0 1", -7, 1},
+    // Knight f5 and rook h5 on the castled black king: rook mobility (14,21), loose h7 (2,3),
+    // half-open file (8,11); knight mobility (18,24), loose g7 (3,4); king danger
+    // (4 * 40 / 8 + 35) * 2 / 8 = (13,0).
+    {"6k1/5ppp/8/5N1R/8/8/8/K7 w - - 0 1", 58, 63},
+};
+
+TEST(PieceTerms, HandCountedTotals) {
+    for (const TermRow& row : term_rows) {
+        set_up(row.fen);
+        const PhaseScore e = piece_terms();
+        EXPECT_EQ(phase_opening(e), row.opening) << row.fen;
+        EXPECT_EQ(phase_endgame(e), row.endgame) << row.fen;
+    }
+}
+
+// The slider pin step: the man alone between a slider and the enemy king, and its pinner.
+struct PinRow {
+    const char* fen;
+    Bitboard black_blockers, white_blockers;
+    int square, pinner;  // one blocker square and the slider behind it
+};
+
+constexpr Bitboard bb(Square s) { return 1ull << s; }
+
+const PinRow pin_rows[] = {
+    // Bishop a4 pins the knight c6 to the king e8.
+    {"4k3/8/2n5/8/B7/8/8/4K3 w - - 0 1", bb(C6), 0, C6, A4},
+    // Rook e1 behind the black queen e5.
+    {"4k3/8/8/4q3/8/8/8/4RK2 w - - 0 1", bb(E5), 0, E5, E1},
+    // Black rook a1 behind the white bishop c1 on the white king's rank.
+    {"4k3/8/8/8/8/8/8/r1B1K3 w - - 0 1", 0, bb(C1), C1, A1},
+    // Two men between: no blocker. A white man beside the own king and a black slider behind.
+    {"4k3/8/8/8/8/8/8/rnB1K3 w - - 0 1", 0, 0, -1, -1},
+    // Queen d8 on the diagonal to the king h4 through the white knight f6.
+    {"k2q4/8/5N2/8/7K/8/8/8 w - - 0 1", 0, bb(F6), F6, D8},
+};
+
+TEST(PieceTerms, SliderPins) {
+    for (const PinRow& row : pin_rows) {
+        set_up(row.fen);
+        clear_eval_cache();
+        evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
+        EXPECT_EQ(cur->black_king_blockers, row.black_blockers) << row.fen;
+        EXPECT_EQ(cur->white_king_blockers, row.white_blockers) << row.fen;
+        if (row.square < 0) continue;
+        const uint8_t* pinner = (row.black_blockers & bb(row.square)) ? black_king_pinner : white_king_pinner;
+        EXPECT_EQ(pinner[row.square], row.pinner) << row.fen;
+    }
+}
+
+struct CheckRow {
+    const char* fen;
+    Bitboard white_checkers, black_checkers;
+};
+
+const CheckRow check_rows[] = {
+    {"4k3/3P4/8/8/8/8/8/4K3 b - - 0 1", 0, bb(D7)},                  // pawn
+    {"4k3/8/3N4/8/8/8/8/4K3 b - - 0 1", 0, bb(D6)},                  // knight
+    {"4k3/8/8/b7/8/8/8/4K3 w - - 0 1", bb(A5), 0},                   // bishop
+    {"4k3/8/8/8/8/8/8/q3K3 w - - 0 1", bb(A1), 0},                   // queen along the rank
+    {"4k3/8/8/8/8/5n2/8/r3K3 w - - 0 1", bb(A1) | bb(F3), 0},        // double check
+    {"8/8/8/8/8/8/4k3/4K3 w - - 0 1", bb(E2), bb(E1)},               // kings side by side
+    {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", 0, 0},                      // no check
+};
+
+TEST(PieceTerms, CheckerSets) {
+    for (const CheckRow& row : check_rows) {
+        set_up(row.fen);
+        clear_eval_cache();
+        evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
+        EXPECT_EQ(cur->white_king_checkers, row.white_checkers) << row.fen;
+        EXPECT_EQ(cur->black_king_checkers, row.black_checkers) << row.fen;
+    }
+}
+
+// The squares strictly between a king and each sliding checker: what only the full
+// evaluation adds to a blocker set.
+Bitboard between_checking_sliders(Bitboard checkers, Square king) {
+    Bitboard between = 0;
+    for (Bitboard b = checkers; b;) {
+        const Square c = pop_lsb(b);
+        between |= evasion_targets[king][c] & ~bb(c);
+    }
+    return between;
+}
+
+const char* const attack_fens[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    "4k3/8/8/8/8/8/8/4RK2 b - - 0 1",                       // rook check on a file
+    "4k3/8/8/8/1b6/8/8/4K3 w - - 0 1",                      // bishop check from afar
+    "3k4/8/8/8/8/8/3q4/3K4 w - - 0 1",                      // queen check next to the king
+    "4k3/8/8/4r3/8/8/4B3/4K3 w - - 0 1",                     // a pinned bishop
+    "6k1/5ppp/8/5N1R/8/8/8/K7 w - - 0 1",
+    "2r3k1/1q3ppp/p3p3/1p1nP3/3P4/P1Q2N2/1P3PPP/2R3K1 b - - 0 1",
+    "8/8/8/3k4/8/3K4/8/8 w - - 0 1",
+};
+
+// The full evaluation and the attack-information routine agree on every set and pinner,
+// except for the empty squares a checking slider adds to the blocker set in the full one.
+TEST(PieceTerms, SetsMatchAttackInfo) {
+    for (const char* fen : attack_fens) {
+        set_up(fen);
+        clear_eval_cache();
+        evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
+        const PlyState full = *cur;
+        uint8_t white_pinner[64], black_pinner[64];
+        std::copy(std::begin(white_king_pinner), std::end(white_king_pinner), white_pinner);
+        std::copy(std::begin(black_king_pinner), std::end(black_king_pinner), black_pinner);
+
+        compute_attack_info();
+        EXPECT_EQ(cur->white_attacks, full.white_attacks) << fen;
+        EXPECT_EQ(cur->black_attacks, full.black_attacks) << fen;
+        EXPECT_EQ(cur->white_king_checkers, full.white_king_checkers) << fen;
+        EXPECT_EQ(cur->black_king_checkers, full.black_king_checkers) << fen;
+        const Bitboard white_extra = between_checking_sliders(full.white_king_checkers, board.white_king_sq);
+        const Bitboard black_extra = between_checking_sliders(full.black_king_checkers, board.black_king_sq);
+        EXPECT_EQ(cur->white_king_blockers, full.white_king_blockers & ~white_extra) << fen;
+        EXPECT_EQ(cur->black_king_blockers, full.black_king_blockers & ~black_extra) << fen;
+        EXPECT_EQ(full.white_king_blockers & white_extra, white_extra) << fen;
+        EXPECT_EQ(full.black_king_blockers & black_extra, black_extra) << fen;
+        for (Bitboard b = cur->white_king_blockers; b;) {
+            const Square s = pop_lsb(b);
+            EXPECT_EQ(white_king_pinner[s], white_pinner[s]) << fen << " square " << s;
+        }
+        for (Bitboard b = cur->black_king_blockers; b;) {
+            const Square s = pop_lsb(b);
+            EXPECT_EQ(black_king_pinner[s], black_pinner[s]) << fen << " square " << s;
+        }
+    }
+}
+
+}  // namespace
