@@ -12,7 +12,6 @@ template <Colour Us>
 inline void piece_sets(Bitboard& attacks, Bitboard& blockers, Bitboard& checkers, uint8_t* pinner) {
     const Square ek = Us == WHITE ? board.black_king_sq : board.white_king_sq;
     const Bitboard king_bit = square_bit[ek];
-    const Bitboard king_rook = rook_attacks(ek), king_bishop = bishop_attacks(ek);
     const Bitboard occupied = board.occupied;
 
     // A slider on a line with the king sees the lone man between them from both ends.
@@ -26,22 +25,22 @@ inline void piece_sets(Bitboard& attacks, Bitboard& blockers, Bitboard& checkers
     for (Bitboard b = board.piece_bb[piece_of<Us>(W_QUEEN)]; b;) {
         Square s = pop_lsb(b);
         const Bitboard r = rook_attacks(s), d = bishop_attacks(s);
-        if (bishop_rays[s] & king_bit) pin(s, d, king_bishop);
-        else if (rook_rays[s] & king_bit) pin(s, r, king_rook);
+        if (bishop_rays[s] & king_bit) pin(s, d, bishop_attacks(ek));
+        else if (rook_rays[s] & king_bit) pin(s, r, rook_attacks(ek));
         attacks |= r | d;
         if ((r | d) & king_bit) checkers |= square_bit[s];
     }
     for (Bitboard b = board.piece_bb[piece_of<Us>(W_ROOK)]; b;) {
         Square s = pop_lsb(b);
         const Bitboard r = rook_attacks(s);
-        if (rook_rays[s] & king_bit) pin(s, r, king_rook);
+        if (rook_rays[s] & king_bit) pin(s, r, rook_attacks(ek));
         attacks |= r;
         if (r & king_bit) checkers |= square_bit[s];
     }
     for (Bitboard b = board.piece_bb[piece_of<Us>(W_LIGHT_BISHOP)] | board.piece_bb[piece_of<Us>(W_DARK_BISHOP)]; b;) {
         Square s = pop_lsb(b);
         const Bitboard d = bishop_attacks(s);
-        if (bishop_rays[s] & king_bit) pin(s, d, king_bishop);
+        if (bishop_rays[s] & king_bit) pin(s, d, bishop_attacks(ek));
         attacks |= d;
         if (d & king_bit) checkers |= square_bit[s];
     }
