@@ -1,0 +1,194 @@
+// Deep null-window nodes, side to move not in check, depth 8 and more: the cut node (expects
+// a fail high), the all node (expects a fail low) and the excluded-move node of the singular
+// tests, which is an all node that leaves one move out and keeps its entries under its own key.
+#include <algorithm>
+#include <bit>
+
+#include "board/attacks.h"
+#include "board/keys.h"
+#include "search/child_calls.h"
+
+namespace {
+
+using namespace node;
+
+enum Kind { CUT, ALL, EXCLUDED };
+
+// A pawn of Us arrived on to (relative square at least min_square) with no enemy pawn ahead
+// of it on its own or a neighbouring file. Read after the move was made.
+template <Colour Us> inline bool passed_pawn_arrived(Square to, Square min_square) {
+    constexpr Colour Them = opposite(Us);
+    if (board.piece_on[to] != piece_of<Us>(W_PAWN) || relative<Us>(to) < min_square) return false;
+    const Bitboard* mask = Us == WHITE ? passed_mask_white : passed_mask_black;
+    return (mask[to] & men<Them>(W_PAWN)) == 0;
+}
+
+// Key under which the excluded-move node of x keeps its table entries.
+template <Colour Us> inline uint64_t excluded_key(uint64_t key, Move x) {
+    constexpr int OwnKing = piece_of<Us>(W_KING), EnemyKing = piece_of<opposite(Us)>(W_KING);
+    return key ^ zobrist_piece[OwnKing][move_from(x)] ^ zobrist_piece[EnemyKing][move_to(x)];
+}
+
+inline int floor_log2(int v) { return std::bit_width(unsigned(v)) - 1; }
+
+template <Colour Us, Kind K>
+int search_null_window(int beta, int depth, Move x) {
+    constexpr Colour Them = opposite(Us);
+    constexpr bool ChildIsCut = K != CUT;  // cut and all nodes alternate
+    constexpr ProbeRule Rule = K == CUT ? PROBE_CUT : K == ALL ? PROBE_ALL : PROBE_EXCLUDED;
+
+    int score;
+    if (bound_out_of_range(beta, score)) return score;
+    if (is_rule_draw()) return 0;
+    if (stack_exhausted()) return cur->static_eval;
+    clear_child_move();
+
+    x &= 0x7FFF;
+    const uint64_t key = K == EXCLUDED ? excluded_key<Us>(cur->key, x) : cur->key;
+    Move h;
+    if (tt_probe<Us, Rule>(key, beta, depth, score, h)) return score;
+    const int eval = cur->static_eval;
+
+    // Null move, reduced by one more ply for every 32 the evaluation lies above beta.
+    if (eval >= beta && has_pieces<Us>()) {
+        const int r = std::min(eval - beta, 96) >> 5;
+        make_null_move();
+        score = -child<Them, ChildIsCut>(1 - beta, depth - 8 - r);
+        unmake_null_move();
+        if (score >= beta) {
+            if (h != 0) return score;
+            if constexpr (K == CUT) tt_store_lower(key, 0, depth, score);
+            else if constexpr (K == ALL) tt_store_lower_all(0, depth, score);
+            else tt_store_lower(key, 0, depth, score);
+            return score;
+        }
+    }
+
+    int singular_ext = 0;
+    if constexpr (K == CUT) {
+        // Internal iterative deepening: a shallower search of this node finds a move to try first.
+        if (h == 0 && own_cut<Us>(beta, depth - 4) >= beta) h = child_move();
+        // Singular test: is the hash move much better than every other move?
+        if (depth >= 16 && h != 0 && pseudo_legal_for<Us>(h)) {
+            const int ds = depth - std::min(depth / 2, 12);
+            if (own_excluded<Us, false>(beta - 16, ds, h) < beta - 16) {
+                singular_ext = 1;
+                if (own_excluded<Us, false>(beta - 32, ds, h) < beta - 32) singular_ext = 2;
+            }
+        }
+    }
+
+    // Far below beta, only captures and checks can help: tactical mode, with the cheap victims
+    // dropped when even they cannot bridge the gap.
+    MovePicker picker;
+    constexpr int TacticalMargin = K == CUT ? 240 : 192;
+    const int gap = beta - eval;
+    int f = 0;
+    if (depth < 20 && gap >= 48 * depth - TacticalMargin) {
+        Bitboard targets = enemy_men<Us>();
+        if (gap >= 48 * depth - 96) targets &= ~men<Them>(W_PAWN);
+        picker_tactical(&picker, h, targets);
+        f = 1;
+    } else {
+        picker_full(&picker, h);
+    }
+
+    constexpr int FutilityScale = K == CUT ? 1 : K == ALL ? 5 : 6;
+    constexpr int PostFutilityCount = K == CUT ? 2 : 5;
+    const Bitboard discovered = discovered_check_mask<Us>();
+    const Move last_move = cur->move;
+    const bool last_captured = cur->captured != 0;
+    int n = f;
+    int thr = beta + (K == EXCLUDED ? 30 : 35) + 2 * f;
+    int lmr = f + (K == CUT ? 4 : 1);
+
+    for (MoveWord w; (w = next_move_for<Us>(&picker)) != 0;) {
+        const Move m = Move(w & 0x7FFF);
+        if (K == EXCLUDED && m == x) continue;
+        const bool quiet_stage = picker.stage == PICK_QUIETS;
+
+        bool skip = is_move_back(m, beta);
+        if (!skip && depth < 20 && quiet_stage && !(discovered & square_bb(move_from(m)))) {
+            // Futility before the move: even its best positional gain leaves it short.
+            if (n > 5 && (w & KIND_OR_CHECK_BITS) == 0 &&
+                move_gain(m) + (FutilityScale << (depth - 6)) + eval < thr)
+                skip = true;
+            // Exchange pruning of quiet moves that lose material, not far above beta.
+            else if (K != CUT && (2 << (depth - 6)) + eval < beta + 125 && !(w & CHECK_BIT) &&
+                     board.piece_on[move_from(m)] != piece_of<Us>(W_KING) && !see_for<Us>(m))
+                skip = true;
+        }
+        if (skip) {
+            ++n, thr += 2, ++lmr;
+            continue;
+        }
+
+        if (!make_legal<Us>(m, beta - LAZY_MARGIN_DEEP, beta + LAZY_MARGIN_DEEP)) continue;
+
+        // Extensions: a passed pawn far up the board; in a cut node also the hash move as a
+        // recapture, a passed pawn on its fourth rank, or singular.
+        int e;
+        if (K == CUT && m == h) {
+            const bool pawn = passed_pawn_arrived<Us>(move_to(m), A4);
+            e = pawn ? 1 : 0;
+            if (move_to(m) == move_to(last_move) && last_captured) e = pawn ? 2 : 1;
+            e = std::max(e, singular_ext);
+        } else {
+            e = passed_pawn_arrived<Us>(move_to(m), A6) ? 1 : 0;
+        }
+
+        if (gave_check<Us>()) {
+            score = -deep_check_child<Them, ChildIsCut>(1 - beta, K == CUT ? depth + std::max(e, 1) - 2 : depth - 1);
+        } else if (n > PostFutilityCount && depth < 20 && cur->captured == 0 && move_kind(m) != MOVE_EN_PASSANT &&
+                   (2 << (depth - 6)) - cur->static_eval < beta + n - 15) {
+            // Futility after the move, on the evaluation the move protocol computed anyway.
+            unmake<Us>(m);
+            ++n, thr += 2, ++lmr;
+            continue;
+        } else if (K == CUT && (!quiet_stage || e > 0)) {
+            score = -child<Them, ChildIsCut>(1 - beta, depth + e - 2);
+        } else if (K == CUT) {
+            // Late quiet move: reduced by the move count, verified at full depth if it fails high.
+            score = -child<Them, ChildIsCut>(1 - beta, depth - 6 - floor_log2(lmr));
+            if (score >= beta) score = -child<Them, ChildIsCut>(1 - beta, depth - 2);
+        } else if (quiet_stage && n >= 3) {
+            score = -child<Them, ChildIsCut>(1 - beta, depth + e - 2 - floor_log2(lmr));
+            if (score >= beta) score = -child<Them, ChildIsCut>(1 - beta, depth + e - 2);
+        } else {
+            score = -child<Them, ChildIsCut>(1 - beta, depth + e - 2);
+        }
+        unmake<Us>(m);
+
+        if (score >= beta) {
+            if (was_quiet(m)) history_reward(m, depth);
+            if constexpr (K == ALL) tt_store_lower_all(m, depth, score);
+            else tt_store_lower(key, m, depth, score);
+            return score;
+        }
+        if (was_quiet(m)) history_penalty(m, depth, beta);
+        ++n, thr += 2, ++lmr;
+    }
+
+    if constexpr (K == EXCLUDED) {
+        // No stalemate test: the left-out move may be the only legal one.
+        tt_store_upper(key, depth, beta - 1);
+    } else {
+        if (n == 0 && f == 0) return 0;  // no legal move, not in check: stalemate
+        if constexpr (K == CUT) tt_store_upper_cut(depth, beta - 1);
+        else tt_store_upper(key, depth, beta - 1);
+    }
+    return beta - 1;
+}
+
+}  // namespace
+
+int search_cut_white(int beta, int depth) { return search_null_window<WHITE, CUT>(beta, depth, 0); }
+int search_cut_black(int beta, int depth) { return search_null_window<BLACK, CUT>(beta, depth, 0); }
+int search_all_white(int beta, int depth) { return search_null_window<WHITE, ALL>(beta, depth, 0); }
+int search_all_black(int beta, int depth) { return search_null_window<BLACK, ALL>(beta, depth, 0); }
+int search_excluded_white(int beta, int depth, Move excluded) {
+    return search_null_window<WHITE, EXCLUDED>(beta, depth, excluded);
+}
+int search_excluded_black(int beta, int depth, Move excluded) {
+    return search_null_window<BLACK, EXCLUDED>(beta, depth, excluded);
+}

@@ -1,0 +1,162 @@
+// The principal-variation node: a full (alpha, beta) window, no null move and no pruning.
+// The hash move gets the full window; every other move is first shown not to beat alpha by a
+// null-window search as a cut node and searched again with the full window only when it does.
+#include <algorithm>
+
+#include "board/attacks.h"
+#include "search/child_calls.h"
+
+namespace {
+
+using namespace node;
+
+constexpr int LOW_PHASE = 18;
+
+template <Colour Us> inline bool passed_pawn_arrived(Square to, Square min_square) {
+    constexpr Colour Them = opposite(Us);
+    if (board.piece_on[to] != piece_of<Us>(W_PAWN) || relative<Us>(to) < min_square) return false;
+    const Bitboard* mask = Us == WHITE ? passed_mask_white : passed_mask_black;
+    return (mask[to] & men<Them>(W_PAWN)) == 0;
+}
+
+// m is quiet in the current position: its destination is empty and it is no en passant or
+// promotion (castling counts as quiet).
+inline bool quiet_here(Move m) { return board.piece_on[move_to(m)] == EMPTY && (m & 0x6000) == 0; }
+
+// Fills the picker's list with every evasion, the hash move first, then captures, killers and
+// the rest by history. Returns the number of evasions.
+template <Colour Us> int prepare_evasions(MovePicker* p, Move h) {
+    MoveWord* end = gen_evasions_for<Us>(p->move_list, ~Bitboard(0));
+    const Move k1 = cur->killer1, k2 = cur->killer2;
+    for (MoveWord* w = p->move_list; w != end; ++w) {
+        const Move m = Move(*w & 0x7FFF);
+        if (m == h) *w |= 0xFFFF0000u;
+        else if (*w <= 0x80000000u) {
+            if (k1 && m == k1) *w |= 0x7FFF8000u;
+            else if (k2 && m == k2) *w |= 0x7FFF0000u;
+            else *w |= MoveWord(history[board.piece_on[move_from(m)]][move_to(m)]) << 15;
+        }
+    }
+    sort_descending(p->move_list, end);
+    p->stage = PICK_LIST;
+    p->index = 0;
+    p->hash_move = h;
+    p->bad_count = 0;
+    return int(end - p->move_list);
+}
+
+template <Colour Us>
+int search_pv(int alpha, int beta, int depth, bool in_check) {
+    constexpr Colour Them = opposite(Us);
+
+    int score;
+    if (window_out_of_range(alpha, beta, score)) return score;
+    if (depth <= 1) return in_check ? qsearch_pv_check_for<Us>(alpha, beta, 1) : qsearch_pv_for<Us>(alpha, beta, 1);
+    if (is_rule_draw()) return 0;
+    if (stack_exhausted()) return cur->static_eval;
+    clear_child_move();
+
+    Move h;
+    int dmax;
+    if (tt_probe_pv(depth, score, h, dmax)) return score;
+
+    // Internal iterative deepening on a window widened by the depth, for a move to try first
+    // when the table has none or only a much shallower one.
+    const int lo = alpha - depth, hi = beta + depth;
+    if (depth >= 10 && (h == 0 || dmax + 8 < depth)) {
+        if (pv_child<Us, true>(lo, hi, depth - 8, in_check) > lo) {
+            h = child_move();
+            if (pv_child<Us, true>(lo, hi, depth - 4, in_check) > lo) h = child_move();
+        }
+    } else if (h == 0 && depth >= 6) {
+        if (pv_child<Us, true>(lo, hi, depth - 4, in_check) > lo) h = child_move();
+    }
+
+    // In check every evasion is listed at once; one or two replies extend the hash move.
+    MovePicker picker;
+    int ext_h = 0;
+    if (in_check) {
+        const int count = prepare_evasions<Us>(&picker, h);
+        ext_h = count <= 1 ? 2 : count == 2 ? 1 : 0;
+    } else {
+        picker_full(&picker, h);
+    }
+
+    // Singular test, with margins below the hash move's own shallower score.
+    if (depth >= 16 && h != 0 && ext_h < 2 && pseudo_legal_for<Us>(h) && make_legal<Us>(h, NO_LAZY_LO, NO_LAZY_HI)) {
+        const int v = -pv_child<Them>(-beta, -alpha, depth - 10, gave_check<Us>());
+        unmake<Us>(h);
+        const int ds = depth - std::min(depth / 2, 12);
+        auto excluded = [&](int b) {
+            return in_check ? own_excluded<Us, true>(b, ds, h) : own_excluded<Us, false>(b, ds, h);
+        };
+        if (excluded(v - 8) < v - 8) {
+            ext_h = 1;
+            if (excluded(v - 16) < v - 16) ext_h = 2;
+        }
+    }
+
+    int best = SCORE_NONE;
+    Move best_move = 0;
+    for (MoveWord w; (w = next_move_for<Us>(&picker)) != 0;) {
+        const Move m = Move(w & 0x7FFF);
+        if (is_move_back(m, alpha)) {
+            best = std::max(best, 0);
+            continue;
+        }
+        if (!make_legal<Us>(m, NO_LAZY_LO, NO_LAZY_HI)) continue;
+
+        // Extension: a passed pawn on its sixth rank a whole ply; a capture, a check, an evasion
+        // with pieces left, or a passed pawn on its fourth rank half a ply.
+        const bool check = gave_check<Us>();
+        int ext = 0;
+        if (passed_pawn_arrived<Us>(move_to(m), A6)) ext = 2;
+        else if (cur->captured != 0 || move_kind(m) == MOVE_EN_PASSANT || check ||
+                 (in_check && material_phase(cur->material) >= LOW_PHASE) || passed_pawn_arrived<Us>(move_to(m), A4))
+            ext = 1;
+        int j = 0;
+        if (m == h) j = ext_h;
+        else ext_h = 0;
+        int k = depth - 2 + std::max(ext, j);
+
+        if (k <= 1 || m == h) {
+            score = -pv_child<Them>(-beta, -alpha, k, check);
+        } else {
+            score = check ? -check_child<Them, true>(-alpha, k) : -child<Them, true>(-alpha, k);
+            if (score > alpha) {
+                if (depth >= 16 && score > alpha + 16) k = depth - 2 + std::max(ext, score > alpha + 32 ? 2 : 1);
+                score = -pv_child<Them>(-beta, -alpha, k, check);
+            }
+        }
+        unmake<Us>(m);
+
+        if (score <= alpha && was_quiet(m)) history_penalty(m, depth, alpha);
+        if (score > best) {
+            best = score;
+            if (score > alpha) {
+                tt_store_lower(cur->key, m, depth, score);
+                best_move = m;
+                if (score >= beta) {
+                    if (was_quiet(m)) history_reward(m, depth);
+                    return score;
+                }
+                alpha = score;
+            }
+        }
+    }
+
+    (cur + 1)->move = best_move;
+    if (best == SCORE_NONE) return in_check ? mated_score() : 0;  // no legal move; nothing stored
+    if (best_move != 0) {
+        if (quiet_here(best_move)) history_reward(best_move, depth);
+        tt_store_exact(best_move, depth, best);
+    } else {
+        tt_store_upper(cur->key, depth, best);
+    }
+    return best;
+}
+
+}  // namespace
+
+int search_pv_white(int alpha, int beta, int depth, bool in_check) { return search_pv<WHITE>(alpha, beta, depth, in_check); }
+int search_pv_black(int alpha, int beta, int depth, bool in_check) { return search_pv<BLACK>(alpha, beta, depth, in_check); }
