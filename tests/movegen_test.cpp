@@ -1,6 +1,6 @@
 // Move generators: ordering keys and orders on hand-picked positions, and an oracle over random
-// playouts: the generated list holds every legal move exactly once, and make/unmake of each
-// move restores the position.
+// playouts: the generated list holds every legal move exactly once, make/unmake of each move
+// restores the position, and checking moves are pseudo-legal and check.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -292,6 +292,23 @@ TEST(MoveGenerators, EveryLegalMoveExactlyOnceAndMakeUnmakeRestores) {
                     ASSERT_EQ(cur, before.at);
                     ASSERT_EQ(rep_top, before.top);
                     ASSERT_EQ(cur->key, before.rec.key);
+                }
+                if (!check) {
+                    // Checking moves are pseudo-legal, and those of men that block no line check directly.
+                    MoveWord checks[256];
+                    MoveWord* checks_end = board.white_to_move ? gen_checks_white(checks, 0) : gen_checks_black(checks, 0);
+                    const Bitboard blockers = board.white_to_move ? cur->black_king_blockers : cur->white_king_blockers;
+                    for (MoveWord* p = checks; p != checks_end; ++p) {
+                        const Move m = Move(*p);
+                        EXPECT_TRUE(board.white_to_move ? is_pseudo_legal_white(m) : is_pseudo_legal_black(m)) << text_of(m);
+                        const bool direct = !(blockers & (1ull << move_from(m)));
+                        make_and_test(m);
+                        if (direct) {
+                            EXPECT_TRUE(board.white_to_move ? cur->white_king_checkers : cur->black_king_checkers)
+                                << "no check: " << text_of(m);
+                        }
+                        unmake(m);
+                    }
                 }
                 const std::set<Move> expected = brute_force_legal();
                 for (Move m : expected) EXPECT_TRUE(legal.count(m)) << "missing: " << text_of(m);
