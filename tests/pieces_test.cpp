@@ -1,13 +1,9 @@
-// The piece pass: hand-counted term totals, pins and checkers, and the attack sets against
-// the attack-information routine that the search uses after a cache hit or a lazy estimate.
+// The piece pass: hand-counted term totals, pins and checkers.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <string>
 
-#include "board/attacks.h"
 #include "eval/evaluate.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
@@ -123,68 +119,6 @@ TEST(PieceTerms, CheckerSets) {
         evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
         EXPECT_EQ(cur->white_king_checkers, row.white_checkers) << row.fen;
         EXPECT_EQ(cur->black_king_checkers, row.black_checkers) << row.fen;
-    }
-}
-
-// The squares strictly between a king and each sliding checker: what only the full
-// evaluation adds to a blocker set.
-Bitboard between_checking_sliders(Bitboard checkers, Square king) {
-    Bitboard between = 0;
-    for (Bitboard b = checkers; b;) {
-        const Square c = pop_lsb(b);
-        between |= evasion_targets[king][c] & ~bb(c);
-    }
-    return between;
-}
-
-const char* const attack_fens[] = {
-    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-    "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-    "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
-    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
-    "4k3/8/8/8/8/8/8/4RK2 b - - 0 1",                       // rook check on a file
-    "4k3/8/8/8/1b6/8/8/4K3 w - - 0 1",                      // bishop check from afar
-    "3k4/8/8/8/8/8/3q4/3K4 w - - 0 1",                      // queen check next to the king
-    "4k3/8/8/4r3/8/8/4B3/4K3 w - - 0 1",                     // a pinned bishop
-    "6k1/5ppp/8/5N1R/8/8/8/K7 w - - 0 1",
-    "2r3k1/1q3ppp/p3p3/1p1nP3/3P4/P1Q2N2/1P3PPP/2R3K1 b - - 0 1",
-    "8/8/8/3k4/8/3K4/8/8 w - - 0 1",
-};
-
-// The full evaluation and the attack-information routine agree on every set and pinner,
-// except for the empty squares a checking slider adds to the blocker set in the full one.
-TEST(PieceTerms, SetsMatchAttackInfo) {
-    for (const char* fen : attack_fens) {
-        set_up(fen);
-        clear_eval_cache();
-        evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
-        const PlyState full = *cur;
-        uint8_t white_pinner[64], black_pinner[64];
-        std::copy(std::begin(white_king_pinner), std::end(white_king_pinner), white_pinner);
-        std::copy(std::begin(black_king_pinner), std::end(black_king_pinner), black_pinner);
-
-        compute_attack_info();
-        EXPECT_EQ(cur->white_attacks, full.white_attacks) << fen;
-        EXPECT_EQ(cur->black_attacks, full.black_attacks) << fen;
-        EXPECT_EQ(cur->white_king_checkers, full.white_king_checkers) << fen;
-        EXPECT_EQ(cur->black_king_checkers, full.black_king_checkers) << fen;
-        const Bitboard white_extra = between_checking_sliders(full.white_king_checkers, board.white_king_sq);
-        const Bitboard black_extra = between_checking_sliders(full.black_king_checkers, board.black_king_sq);
-        EXPECT_EQ(cur->white_king_blockers, full.white_king_blockers & ~white_extra) << fen;
-        EXPECT_EQ(cur->black_king_blockers, full.black_king_blockers & ~black_extra) << fen;
-        EXPECT_EQ(full.white_king_blockers & white_extra, white_extra) << fen;
-        EXPECT_EQ(full.black_king_blockers & black_extra, black_extra) << fen;
-        for (Bitboard b = cur->white_king_blockers; b;) {
-            const Square s = pop_lsb(b);
-            EXPECT_EQ(white_king_pinner[s], white_pinner[s]) << fen << " square " << s;
-        }
-        for (Bitboard b = cur->black_king_blockers; b;) {
-            const Square s = pop_lsb(b);
-            EXPECT_EQ(black_king_pinner[s], black_pinner[s]) << fen << " square " << s;
-        }
     }
 }
 

@@ -84,9 +84,12 @@ void evaluate(int32_t lo, int32_t hi, Move move) {
     const PlyState& p = cur > ply_stack ? cur[-1] : no_parent;
 
     // Material: the table row, unless the counts outgrow the signature.
+    // A set-up with more than eight pawns of a side is not flagged but still runs past the
+    // table, hence the bound on the signature.
     int value, scale;
-    if (!(c.material & MATERIAL_OVERFLOW) || counts_in_range()) {
-        c.material &= ~MATERIAL_OVERFLOW;
+    const bool in_range = !(c.material & MATERIAL_OVERFLOW) || counts_in_range();
+    if (in_range) c.material &= ~MATERIAL_OVERFLOW;
+    if (in_range && material_signature(c.material) < uint32_t(MATERIAL_SIGNATURES)) {
         const MaterialEntry& e = material_table[material_signature(c.material)];
         c.eval_flags = e.flags;
         value = e.value;
