@@ -12,3 +12,4 @@ struct ToolCommand {
 int run_eval(int argc, char** argv);
 int run_perft(int argc, char** argv);
 int run_evalbench(int argc, char** argv);
+int run_bench(int argc, char** argv);

@@ -11,6 +11,7 @@ const ToolCommand commands[] = {
     {"help", "help                       this text", nullptr},
     {"perft", "perft \"<FEN>\" <depth>       leaf counts by root move, generators and make only", run_perft},
     {"eval", "eval \"<FEN>\"|startpos [moves m1 ...]  state and evaluation after the moves", run_eval},
+    {"bench", "bench [depth]              fixed positions searched to a fixed depth: nodes, time, speed", run_bench},
     {"evalbench", "evalbench [rounds]         full evaluations per second on fixed middlegame positions", run_evalbench},
 };
 

@@ -9,7 +9,7 @@ inline Move ponder_move = 0;     // second move of the last variation walked
 inline int64_t search_start_time = 0;  // microseconds, base of every elapsed time
 inline int64_t cpu_start_time = 0;     // microseconds, base of the load figure
 
-// Writes "cp N" or "mate N" for score into buffer and returns it.
+// Writes "cp N" or "mate N" for score into buffer (24 bytes) and returns it.
 char* score_text(int score, char* buffer);
 void send_pv_info(int64_t elapsed, int score);
 void send_cpu_info(int64_t elapsed);

@@ -1,8 +1,100 @@
-// Placeholder until the root search lands.
 #include "protocol/supervisor.h"
 
-void run_go() {}
+#include <cstring>
 
-void search_supervisor(int) {}
+#include "board/make_move.h"
+#include "board/movegen.h"
+#include "protocol/go.h"
+#include "protocol/input.h"
+#include "protocol/protocol.h"
+#include "protocol/report.h"
+#include "search/root.h"
+#include "search/tt.h"
 
-void abort_search() {}
+namespace {
+// Thrown by abort_search and caught in run_go: unwinds every search frame at once.
+struct SearchAborted {};
+
+int64_t now_us() { return tick_ms() * 1000; }
+
+// Takes back every record above the root, moves and null moves alike.
+void unwind_to_root() {
+    PlyState* root = ply_stack + 1;
+    while (cur != root) {
+        if (cur->move) {
+            unmake_move(cur->move);
+        } else {
+            --rep_top;
+            board.white_to_move ^= 1;
+            --cur;
+            cur->eval_flags = cur->saved_flags;
+        }
+    }
+}
+}  // namespace
+
+void run_go() {
+    new_game_pending = false;
+    search_start_time = now_us();
+    best_score = 0;
+    best_depth = 0;
+    ponder_move = 0;
+    best_move = 0;
+    cpu_start_time = now_us();
+    node_count_null = node_count_black = node_count_white = 0;
+    reset_history();
+
+    // The game's keys, from the set-up position to the root.
+    const int root_index = int(cur - ply_stack);
+    for (int i = 0; i <= root_index; ++i) rep_list[i] = ply_stack[i].key;
+    rep_top = root_index;
+    if (untimed_search) {
+        // Without a clock only positions that occurred twice count as repetitions.
+        for (int i = 0; i < root_index; ++i) {
+            bool again = false;
+            for (int j = i + 2; j < root_index; j += 2) again |= ply_stack[j].key == rep_list[i];
+            if (!again) rep_list[i] = 0;
+        }
+        cur->move = 0;
+    }
+
+    ply_stack[1] = *cur;
+    std::memset(ply_stack + 2, 0, 254 * sizeof(PlyState));
+    std::memset(ply_stack, 0, sizeof(PlyState));
+    cur = ply_stack + 1;
+
+    tt_new_age();
+    previous_score = -30000;
+    easy_move = false;
+    search_running = true;
+    try {
+        if (board.white_to_move) root_search_white();
+        else root_search_black();
+    } catch (const SearchAborted&) {
+    }
+    search_running = false;
+    previous_depth = best_depth;
+    unwind_to_root();
+    send_pv_info(now_us() - search_start_time, best_score);
+    send_bestmove();
+}
+
+void search_supervisor(int d) {
+    if (!search_running) return;
+    const int64_t elapsed = now_us() - search_start_time;
+    if (d == depth_limit) abort_search();
+    if (elapsed - last_cpu_info_time > 1000000) send_cpu_info(elapsed);
+    if (!pondering) {
+        if (elapsed > time_hard_limit) abort_search();
+        if (d >= 8) {
+            if (elapsed >= time_target && !score_dropping) abort_search();
+            if (easy_move && elapsed >= time_target_quarter) abort_search();
+            if (elapsed >= time_target_three_quarters && !root_research && !score_dropping) abort_search();
+        }
+    }
+    while (supervisor_reads_input && input_waiting()) read_command();
+}
+
+void abort_search() {
+    if (search_running) throw SearchAborted{};
+}

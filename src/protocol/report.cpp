@@ -1,0 +1,127 @@
+#include "protocol/report.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "board/make_move.h"
+#include "board/see.h"
+#include "eval/evaluate.h"
+#include "protocol/go.h"
+#include "protocol/input.h"
+#include "protocol/moves.h"
+#include "search/root.h"
+#include "search/tt.h"
+
+char* score_text(int score, char* buffer) {
+    if (score > 28976) std::snprintf(buffer, 24, "mate %d", (30001 - score) / 2);
+    else if (score < -28976) std::snprintf(buffer, 24, "mate %d", (-30000 - score) / 2);
+    else std::snprintf(buffer, 24, "cp %d", score);
+    return buffer;
+}
+
+namespace {
+int64_t per_second(int64_t nodes, int64_t time_ms) { return time_ms ? nodes / time_ms * 1000 : 0; }
+
+// The stored best move of the current position in the PV table, or 0.
+Move pv_table_move() {
+    const PvEntry* e = pv_find(cur->key);
+    return e ? e->move : 0;
+}
+
+constexpr int MAX_PV_MOVES = 250;
+}  // namespace
+
+void send_pv_info(int64_t elapsed, int score) {
+    int64_t nodes = node_count();
+    int seldepth = 0;
+    for (const PlyState* r = cur; r < ply_stack + PLY_STACK_SIZE && r->key != 0; ++r) ++seldepth;
+    int64_t time_ms = elapsed / 1000;
+
+    // Rebuild the variation by walking the PV table from the root, then take it back.
+    static char text[MAX_PV_MOVES * 6 + 8];
+    char move_buf[8];
+    PlyState* root = cur;
+    if (best_move == 0) {
+        std::strcpy(text, "NULL ");
+    } else {
+        uint64_t seen[MAX_PV_MOVES + 1];
+        int seen_count = 0, moves = 1;
+        seen[seen_count++] = cur->key;
+        std::strcpy(text, move_text(best_move, move_buf));
+        std::strcat(text, " ");
+        size_t len = std::strlen(text);
+        size_t before_last = 0;
+        Move m = best_move;
+        for (;;) {
+            play_move(m);
+            evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
+            // A stored move that leaves its own king attacked (a key collision) ends the line.
+            Bitboard mover_checkers = board.white_to_move ? cur->black_king_checkers : cur->white_king_checkers;
+            if (mover_checkers && cur - root > 1) {
+                unmake_move(m);
+                len = before_last;
+                text[len] = 0;
+                break;
+            }
+            if (cur - root == 2) ponder_move = m;
+            bool repeated = false;
+            for (int i = 0; i < seen_count; ++i) repeated |= seen[i] == cur->key;
+            if (repeated) break;
+            seen[seen_count++] = cur->key;
+            m = pv_table_move();
+            if (m == 0) break;
+            bool legal = board.white_to_move ? is_pseudo_legal_white(m) : is_pseudo_legal_black(m);
+            if (!legal || moves >= MAX_PV_MOVES) break;
+            // Keep the walk inside the record stack whatever the table holds.
+            if (cur + 2 >= ply_stack + PLY_STACK_SIZE || rep_top + 2 >= REP_LIST_SIZE) break;
+            before_last = len;
+            move_text(m, move_buf);
+            std::memcpy(text + len, move_buf, std::strlen(move_buf));
+            len += std::strlen(move_buf);
+            text[len++] = ' ';
+            text[len] = 0;
+            ++moves;
+        }
+        while (cur > root) unmake_move(cur->move);
+    }
+    text[std::strlen(text) - 1] = 0;
+
+    char score_buf[24];
+    char line[sizeof text + 200];
+    std::snprintf(line, sizeof line,
+                  "info time %" PRId64 " nodes %" PRId64 " nps %" PRId64 " score %s depth %d seldepth %d pv %s\n",
+                  time_ms, nodes, per_second(nodes, time_ms), score_text(score, score_buf), best_depth / 2,
+                  seldepth, text);
+    send_text(line);
+}
+
+void send_cpu_info(int64_t elapsed) {
+    int64_t nodes = node_count();
+    last_cpu_info_time = elapsed;
+    int64_t time_ms = elapsed / 1000;
+    int32_t nps = int32_t(per_second(nodes, time_ms));
+    int32_t busy = int32_t(uint32_t(uint64_t(tick_ms() * 1000 - cpu_start_time)));
+    int cpuload = elapsed ? int(double(busy) / double(elapsed) * 1000) : 1000;
+    char line[160];
+    std::snprintf(line, sizeof line, "info time %" PRId64 " nodes %" PRId64 " nps %d cpuload %d\n", time_ms, nodes,
+                  nps, cpuload);
+    send_text(line);
+}
+
+void send_bestmove() {
+    char a[8], b[8], line[40];
+    if (best_move == 0) {
+        send_text("bestmove NULL\n");
+        return;
+    }
+    play_move(best_move);
+    move_text(best_move, a);
+    if (ponder_move == 0) {
+        std::snprintf(line, sizeof line, "bestmove %s\n", a);
+    } else {
+        play_move(ponder_move);
+        std::snprintf(line, sizeof line, "bestmove %s ponder %s\n", a, move_text(ponder_move, b));
+    }
+    send_text(line);
+}

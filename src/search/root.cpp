@@ -1,0 +1,250 @@
+#include "search/root.h"
+
+#include <cstdio>
+
+#include "board/make_move.h"
+#include "board/movegen.h"
+#include "board/see.h"
+#include "eval/evaluate.h"
+#include "protocol/go.h"
+#include "protocol/input.h"
+#include "protocol/moves.h"
+#include "protocol/protocol.h"
+#include "protocol/report.h"
+#include "protocol/supervisor.h"
+#include "search/tt.h"
+
+namespace {
+// Root values for ordering captures, by piece code.
+constexpr int root_value[16] = {0, 1, 3, 0, 3, 3, 5, 9, 0, 1, 3, 0, 3, 3, 5, 9};
+
+void insertion_sort_desc(uint32_t* list, int n, uint32_t mask) {
+    for (int i = 1; i < n; ++i) {
+        uint32_t x = list[i];
+        int j = i;
+        while (j > 0 && (list[j - 1] & mask) < (x & mask)) {
+            list[j] = list[j - 1];
+            --j;
+        }
+        list[j] = x;
+    }
+}
+
+int root_count() {
+    int n = 0;
+    while (root_list[n]) ++n;
+    return n;
+}
+
+template <Colour Us> void make(Move m) {
+    if constexpr (Us == WHITE) make_move_white(m);
+    else make_move_black(m);
+}
+template <Colour Us> void unmake(Move m) {
+    if constexpr (Us == WHITE) unmake_move_white(m);
+    else unmake_move_black(m);
+}
+
+// The checkers of a colour's king in the current record.
+template <Colour Us> Bitboard king_checkers() {
+    return Us == WHITE ? cur->white_king_checkers : cur->black_king_checkers;
+}
+
+template <Colour Us> int root_moves(int alpha, int beta, int depth) {
+    constexpr Colour Them = opposite(Us);
+    if (beta > 30000) beta = 30000;
+    if (alpha < -30000) alpha = -30000;
+    const int alpha0 = alpha;
+    if (depth > 7) {
+        char line[32];
+        std::snprintf(line, sizeof line, "info depth %d\n", depth / 2);
+        send_text(line);
+    }
+    for (int i = 0; root_list[i]; ++i) root_list[i] &= 0x7FFF;
+
+    int best = -32750;
+    for (int i = 0; root_list[i]; ++i) {
+        Move m = Move(root_list[i]);
+        make<Us>(m);
+        evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, m);
+        bool check = king_checkers<Them>() != 0;
+        int d = depth - 2 + (check ? 1 : 0);
+        if (depth > 12 && tick_ms() * 1000 - search_start_time > 4000000) {
+            char text[8], line[64];
+            std::snprintf(line, sizeof line, "info currmove %s currmovenumber %d\n", move_text(m, text), i + 1);
+            send_text(line);
+        }
+        int v;
+        if (depth <= 2 || best == -32750) {
+            v = Us == WHITE ? -search_pv_black(-beta, -alpha, d, check) : -search_pv_white(-beta, -alpha, d, check);
+        } else {
+            if constexpr (Us == WHITE) {
+                v = check ? (d > 7 ? -search_cut_check_black(-alpha, d) : -search_shallow_check_black(-alpha, d))
+                          : (d > 7 ? -search_cut_black(-alpha, d) : -search_shallow_black(-alpha, d));
+            } else {
+                v = check ? (d > 7 ? -search_cut_check_white(-alpha, d) : -search_shallow_check_white(-alpha, d))
+                          : (d > 7 ? -search_cut_white(-alpha, d) : -search_shallow_white(-alpha, d));
+            }
+            if (v > alpha) {
+                root_research = true;
+                easy_move = false;
+                v = Us == WHITE ? -search_pv_black(-beta, -alpha, d, check) : -search_pv_white(-beta, -alpha, d, check);
+                if (v <= alpha) v = alpha;
+            } else {
+                v = alpha;
+            }
+        }
+        unmake<Us>(m);
+        root_list[i] |= uint32_t((v > alpha ? v : alpha0) + 32768) << 16;
+        if (v > best) {
+            best = v;
+            if (v > alpha) {
+                best_move = m;
+                best_score = v;
+                best_depth = depth;
+                if (depth > 8 && v < beta) send_pv_info(tick_ms() * 1000 - search_start_time, v);
+                if (v < previous_score - 25) {
+                    score_dropping = true;
+                    easy_move = false;
+                } else {
+                    score_dropping = false;
+                }
+            }
+        }
+        if (v > alpha) {
+            alpha = v;
+        } else if (i == 0) {
+            score_dropping = true;
+            easy_move = false;
+        }
+        if (v >= beta) break;
+    }
+    // Next pass: by score, then the moves that failed low in their order, then the rest.
+    insertion_sort_desc(root_list, root_count(), 0xFFFF0000u);
+    best_depth = depth;
+    return best;
+}
+
+template <Colour Us> void root_search() {
+    evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
+    const Square king = Us == WHITE ? board.white_king_sq : board.black_king_sq;
+    const Bitboard their_attacks = Us == WHITE ? cur->black_attacks : cur->white_attacks;
+    const bool in_check = (their_attacks >> king) & 1;
+
+    MoveWord* end;
+    if (in_check) {
+        end = Us == WHITE ? gen_evasions_white(root_list, ~0ull) : gen_evasions_black(root_list, ~0ull);
+    } else {
+        const Bitboard targets = board.piece_bb[Us == WHITE ? BLACK_PIECES : WHITE_PIECES];
+        end = Us == WHITE ? gen_captures_white(root_list, targets) : gen_captures_black(root_list, targets);
+        end = Us == WHITE ? gen_quiets_white(end) : gen_quiets_black(end);
+    }
+    (void)end;
+
+    // What the table knows of the root.
+    Move exact_move = 0, hash_move = 0;
+    int exact_score = 0, exact_depth = 0, hash_depth = 0;
+    {
+        const TransEntry* bucket = tt_bucket(cur->key);
+        const uint32_t lock = uint32_t(cur->key >> 32);
+        for (int i = 0; i < 4; ++i) {
+            const TransEntry& e = bucket[i];
+            if (e.lock != lock) continue;
+            if (e.flags & TT_EXACT) {
+                exact_move = e.move;
+                exact_score = e.score_upper;
+                exact_depth = e.depth_lower;
+            }
+            if (e.move && e.depth_lower > hash_depth) {
+                hash_depth = e.depth_lower;
+                hash_move = e.move;
+            }
+        }
+    }
+
+    const bool legal_hash = Us == WHITE ? is_pseudo_legal_white(exact_move) : is_pseudo_legal_black(exact_move);
+    if (exact_depth >= previous_depth - 6 && exact_move == hash_move && exact_move != 0 && last_search_full &&
+        previous_depth >= 18 && legal_hash && !untimed_search && exact_score >= -24999 && exact_score <= 24999) {
+        best_score = exact_score;
+        best_move = exact_move;
+        best_depth = exact_depth;
+        last_search_full = false;
+        int beta = exact_score - 50;
+        int v;
+        if constexpr (Us == WHITE)
+            v = in_check ? search_excluded_check_white(beta, previous_depth - 6, exact_move)
+                         : search_excluded_white(beta, previous_depth - 6, exact_move);
+        else
+            v = in_check ? search_excluded_check_black(beta, previous_depth - 6, exact_move)
+                         : search_excluded_black(beta, previous_depth - 6, exact_move);
+        if (v < beta) return;
+    }
+    last_search_full = true;
+
+    // Keep the legal moves only.
+    int kept = 0;
+    for (int i = 0; root_list[i]; ++i) {
+        Move m = Move(root_list[i] & 0x7FFF);
+        make<Us>(m);
+        evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
+        bool legal = king_checkers<Us>() == 0;
+        unmake<Us>(m);
+        if (legal) root_list[kept++] = m;
+    }
+    root_list[kept] = 0;
+
+    for (int i = 0; i < kept; ++i) {
+        Move m = Move(root_list[i]);
+        int victim = board.piece_on[move_to(m)];
+        if (victim) {
+            int mover = board.piece_on[move_from(m)];
+            root_list[i] = uint32_t(m) + 0xFF000000u + uint32_t(root_value[victim]) * (1u << 20) -
+                           uint32_t(root_value[mover]) * (1u << 16);
+        } else if (m == hash_move) {
+            root_list[i] = uint32_t(m) + 0xFFFF0000u;
+        }
+    }
+    insertion_sort_desc(root_list, kept, 0xFFFFFFFFu);
+
+    if (kept == 0) {
+        best_move = 0;
+        best_depth = 0;
+        best_score = in_check ? -30000 : 0;
+        return;
+    }
+
+    for (int depth = 2; depth <= 250; depth += 2) {
+        score_dropping = false;
+        root_research = false;
+        const int s = best_score;
+        if (depth < 14 || s < -25000 || s > 25000) {
+            root_moves<Us>(-30000, 30000, depth);
+        } else {
+            int alpha = s - 8 < -25000 ? -30000 : s - 8;
+            int beta = s + 8 > 25000 ? 30000 : s + 8;
+            int delta = 8;
+            for (;;) {
+                int v = root_moves<Us>(alpha, beta, depth);
+                if (v <= alpha) {
+                    alpha -= delta;
+                    best_score = alpha;
+                } else if (v >= beta) {
+                    beta += delta;
+                    best_score = beta;
+                } else {
+                    break;
+                }
+                delta += delta / 2;
+            }
+        }
+        if (depth == 2 && (root_list[1] == 0 || root_list[0] - root_list[1] >= 0xC80000u)) easy_move = true;
+        previous_score = best_score;
+        if (!pondering) search_supervisor(depth / 2);
+    }
+}
+}  // namespace
+
+void root_search_white() { root_search<WHITE>(); }
+void root_search_black() { root_search<BLACK>(); }
+int root_moves_white(int alpha, int beta, int depth) { return root_moves<WHITE>(alpha, beta, depth); }
+int root_moves_black(int alpha, int beta, int depth) { return root_moves<BLACK>(alpha, beta, depth); }

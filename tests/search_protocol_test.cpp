@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "engine_process.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+int64_t ms_since(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+// Counts the bestmove lines that arrive within the time given; returns the last one in *last.
+int count_bestmoves(EngineProcess& engine, int timeout_ms, std::string* last = nullptr) {
+    int n = 0;
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (Clock::now() < deadline) {
+        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        auto line = engine.read_line(left > 0 ? left : 1);
+        if (!line) break;
+        if (line->rfind("bestmove", 0) == 0) {
+            ++n;
+            if (last) *last = *line;
+        }
+    }
+    return n;
+}
+
+// A started engine with its banner read and the position set.
+void start(EngineProcess& engine, const std::string& position = "position startpos") {
+    engine.send("uci");
+    ASSERT_TRUE(engine.wait_for("uciok"));
+    engine.send(position);
+    engine.send("isready");
+    ASSERT_TRUE(engine.wait_for("readyok"));
+}
+}  // namespace
+
+TEST(SearchProtocol, DepthLimitEndsAfterThatIteration) {
+    EngineProcess engine;
+    start(engine);
+    engine.send("go depth 5");
+    int deepest = 0;
+    std::string last_info;
+    for (;;) {
+        auto line = engine.read_line(60000);
+        ASSERT_TRUE(line) << "no bestmove";
+        if (line->rfind("info depth ", 0) == 0) deepest = std::stoi(line->substr(11));
+        if (line->rfind("info time", 0) == 0) last_info = *line;
+        if (line->rfind("bestmove ", 0) == 0) break;
+    }
+    EXPECT_EQ(deepest, 5);
+    EXPECT_NE(last_info.find(" depth 5 "), std::string::npos) << last_info;
+    EXPECT_NE(last_info.find(" pv "), std::string::npos) << last_info;
+    EXPECT_EQ(count_bestmoves(engine, 300), 0);
+}
+
+TEST(SearchProtocol, MovetimeIsKept) {
+    EngineProcess engine;
+    start(engine);
+    auto t0 = Clock::now();
+    engine.send("go movetime 500");
+    ASSERT_TRUE(engine.wait_for("bestmove", 5000));
+    auto took = ms_since(t0);
+    EXPECT_GE(took, 450);
+    EXPECT_LT(took, 2000);  // generous: only a runaway search fails this
+}
+
+TEST(SearchProtocol, StopIsReadyAndIgnoredCommandsDuringInfiniteSearch) {
+    EngineProcess engine;
+    start(engine);
+    engine.send("go infinite");
+    engine.send("isready");
+    ASSERT_TRUE(engine.wait_for("readyok", 5000));
+    // Refused while searching: none of these may end the search or change anything.
+    engine.send("go depth 1");
+    engine.send("position fen 8/8/8/8/8/8/8/8 w - - 0 1");
+    engine.send("setoption name Hash value 99999");
+    engine.send("uci");
+    engine.send(std::string(70000, 'z'));
+    engine.send("\x01\x02\xff\xfe garbage");
+    std::string moves = "position startpos moves";
+    for (int i = 0; i < 250; ++i) moves += " g1f3 g8f6 f3g1 f6g8";
+    engine.send(moves);
+    EXPECT_EQ(count_bestmoves(engine, 1000), 0);
+    auto t0 = Clock::now();
+    engine.send("stop");
+    std::string best;
+    EXPECT_EQ(count_bestmoves(engine, 1500, &best), 1);
+    EXPECT_LT(ms_since(t0), 1500);
+    EXPECT_NE(best, "bestmove NULL");
+    // Still alive and at the start position.
+    engine.send("go depth 2");
+    EXPECT_EQ(count_bestmoves(engine, 5000, &best), 1);
+}
+
+TEST(SearchProtocol, QuitDuringSearchExitsWithoutBestmove) {
+    EngineProcess engine;
+    start(engine);
+    engine.send("go infinite");
+    engine.send("isready");
+    ASSERT_TRUE(engine.wait_for("readyok", 5000));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(5000), 0);
+}
+
+TEST(SearchProtocol, UcinewgameDuringSearchEndsIt) {
+    EngineProcess engine;
+    start(engine);
+    engine.send("go infinite");
+    engine.send("isready");
+    ASSERT_TRUE(engine.wait_for("readyok", 5000));
+    engine.send("ucinewgame");
+    EXPECT_EQ(count_bestmoves(engine, 2000), 1);
+}
+
+TEST(SearchProtocol, PonderhitHandsOverToTheClock) {
+    EngineProcess engine;
+    start(engine, "position startpos moves e2e4");
+    engine.send("go ponder wtime 2000 btime 2000");
+    EXPECT_EQ(count_bestmoves(engine, 700), 0);  // pondering: no limit applies
+    engine.send("ponderhit");
+    // With 2 s on the clock the hard limit is under a second.
+    EXPECT_EQ(count_bestmoves(engine, 3000), 1);
+}
+
+TEST(SearchProtocol, NoLegalMoveAtTheRoot) {
+    struct Row {
+        const char* fen;
+        const char* score;
+    };
+    const Row rows[] = {
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "score cp 0"},             // stalemate
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "score mate 0"},            // mated
+    };
+    for (const Row& r : rows) {
+        EngineProcess engine;
+        start(engine, std::string("position fen ") + r.fen);
+        engine.send("go depth 4");
+        auto info = engine.wait_for("info time", 5000);
+        ASSERT_TRUE(info) << r.fen;
+        EXPECT_NE(info->find(r.score), std::string::npos) << *info;
+        EXPECT_NE(info->find("pv NULL"), std::string::npos) << *info;
+        auto best = engine.wait_for("bestmove", 5000);
+        ASSERT_TRUE(best) << r.fen;
+        EXPECT_EQ(*best, "bestmove NULL");
+    }
+}
+
+TEST(SearchProtocol, FindsMateInOne) {
+    EngineProcess engine;
+    start(engine, "position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
+    engine.send("go depth 6");
+    std::string best;
+    ASSERT_EQ(count_bestmoves(engine, 20000, &best), 1);
+    EXPECT_EQ(best.substr(0, 13), "bestmove d1d8");
+}
