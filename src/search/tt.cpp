@@ -46,8 +46,9 @@ TransEntry* allocate_zeroed(size_t bytes) {
 void zero_table() {
 #if defined(VELKARO_TT_MMAP) && defined(__linux__)
     // Dropping the pages of a private anonymous mapping makes them read as zero again,
-    // without touching every page of a large table.
-    if (table_bytes && madvise(trans_table, table_bytes, MADV_DONTNEED) == 0) return;
+    // without touching every page. Only for very large tables: otherwise the first search
+    // of a game would pay for faulting the pages back in on its own clock.
+    if (table_bytes > (size_t(1) << 30) && madvise(trans_table, table_bytes, MADV_DONTNEED) == 0) return;
 #endif
     std::memset(trans_table, 0, tt_entries * sizeof(TransEntry));
 }
