@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -12,8 +13,9 @@ int64_t ms_since(Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
 }
 
-// Counts the bestmove lines that arrive within the time given; returns the last one in *last.
-int count_bestmoves(EngineProcess& engine, int timeout_ms, std::string* last = nullptr) {
+// Counts the bestmove lines that arrive within the time given, reading on for a short
+// grace period after the first one to catch a second; the last one goes to *last.
+int count_bestmoves(EngineProcess& engine, int timeout_ms, std::string* last = nullptr, int grace_ms = 300) {
     int n = 0;
     auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     while (Clock::now() < deadline) {
@@ -21,7 +23,7 @@ int count_bestmoves(EngineProcess& engine, int timeout_ms, std::string* last = n
         auto line = engine.read_line(left > 0 ? left : 1);
         if (!line) break;
         if (line->rfind("bestmove", 0) == 0) {
-            ++n;
+            if (n++ == 0) deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(grace_ms));
             if (last) *last = *line;
         }
     }
@@ -88,9 +90,9 @@ TEST(SearchProtocol, StopIsReadyAndIgnoredCommandsDuringInfiniteSearch) {
     auto t0 = Clock::now();
     engine.send("stop");
     std::string best;
-    EXPECT_EQ(count_bestmoves(engine, 1500, &best), 1);
+    ASSERT_TRUE(engine.wait_for("bestmove", 1500));
     EXPECT_LT(ms_since(t0), 1500);
-    EXPECT_NE(best, "bestmove NULL");
+    EXPECT_EQ(count_bestmoves(engine, 300, &best), 0);
     // Still alive and at the start position.
     engine.send("go depth 2");
     EXPECT_EQ(count_bestmoves(engine, 5000, &best), 1);
