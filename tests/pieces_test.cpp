@@ -51,6 +51,22 @@ const TermRow term_rows[] = {
     // half-open file (8,11); knight mobility (18,24), loose g7 (3,4); king danger
     // (4 * 40 / 8 + 35) * 2 / 8 = (13,0).
     {"6k1/5ppp/8/5N1R/8/8/8/K7 w - - 0 1", 58, 63},
+    // Queen a7 and rook h7 on the seventh against the king e8: queen zone (5,2), twenty squares
+    // (40,40), seventh rank (5,25) + (10,15) with the rook; rook fourteen squares (28,42), open
+    // file (23,16), seventh (10,30) + (10,20) with the queen; king danger 4 * 65 / 8 + 144 with
+    // the queen on: (176,0).
+    {"4k3/Q6R/8/8/8/8/8/4K3 w - - 0 1", 307, 190},
+    // Bishop d4 on an outpost pinning the rook g7 to the king h8: pin (15,25), six squares
+    // (30,30), zone (2,1), rook attacked (7,10), colour -(3,3), outpost (4,6); black rook zone,
+    // fourteen squares, open file -(54,59); black knight b5 three squares, loose c3, standing
+    // on a pawn's square -(16,21); white king danger 141 * 2 / 8 = -(35,0), black 151 / 8 =
+    // +(18,0); two threats (15,25); passer a4 (1,2).
+    {"7k/6r1/8/1n6/P2B4/2P5/8/4K3 w - - 0 1", -16, 16},
+    // Rook ending: the rooks cancel; white king danger (3 + 150) / 8 = -(19,0), black 144 / 8 =
+    // +(18,0); white king on the h-file beside a black rook on the pawnless g-file -(5,20);
+    // passer h5 with its own king in front and the rook cutting: free (2,3), no enemy ahead
+    // (5,10), safe (5,10), king cut -(0,8).
+    {"8/7K/8/4k2P/8/8/8/R5r1 w - - 0 1", 6, -5},
 };
 
 TEST(PieceTerms, HandCountedTotals) {
