@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "board/attacks.h"
+#include "board/keys.h"
+#include "board/types.h"
+#include "eval/tables.h"
+#include "protocol/fen.h"
+#include "protocol/protocol.h"
+
+namespace {
+
+constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// Sets up fen and returns what it printed.
+std::string set_up(const std::string& fen) {
+    testing::internal::CaptureStdout();
+    read_fen(fen.c_str());
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST(Fen, StartPositionMatchesNewGame) {
+    new_game();
+    const PlyState fresh = *cur;
+    EXPECT_TRUE(position_ready);
+    EXPECT_EQ(set_up(START), "");
+    EXPECT_EQ(cur->key, fresh.key);
+    EXPECT_EQ(cur->pawn_key, fresh.pawn_key);
+    EXPECT_EQ(cur->material, fresh.material);
+    EXPECT_EQ(cur->psq, fresh.psq);
+    EXPECT_EQ(board.occupied, 0xFFFF00000000FFFFull);
+    EXPECT_EQ(board.piece_bb[WHITE_PIECES], 0xFFFFull);
+    EXPECT_EQ(board.piece_bb[W_DARK_BISHOP], 1ull << C1);
+    EXPECT_EQ(board.piece_bb[W_LIGHT_BISHOP], 1ull << F1);
+    EXPECT_EQ(board.piece_bb[B_LIGHT_BISHOP], 1ull << C8);
+    EXPECT_EQ(board.piece_bb[B_DARK_BISHOP], 1ull << F8);
+    EXPECT_EQ(board.white_king_sq, E1);
+    EXPECT_EQ(board.black_king_sq, E8);
+    EXPECT_EQ(cur->castling, 15);
+    EXPECT_EQ(material_phase(cur->material), 32);
+    EXPECT_EQ(cur->material & MATERIAL_OVERFLOW, 0u);
+    EXPECT_EQ(cur, ply_stack);
+    EXPECT_EQ(rep_top, 0);
+}
+
+// The keys of a position, recomputed here from the board by their definition.
+TEST(Fen, KeysFollowTheirComposition) {
+    const char* fens[] = {START, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b Kq - 0 1",
+                          "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "8/8/4k3/8/8/3K4/8/8 b - - 0 1"};
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        set_up(fen);
+        uint64_t key = 0, pawn_key = PAWN_KEY_SEED;
+        uint32_t material = 0;
+        PhaseScore psq = 0;
+        for (Square s = 0; s < 64; ++s) {
+            const int c = board.piece_on[s];
+            if (!c) continue;
+            key ^= zobrist_piece[c][s];
+            if ((c & 7) == W_PAWN || (c & 7) == W_KING) pawn_key ^= zobrist_piece[c][s];
+            material += material_delta[c];
+            psq += psq_table[c][s];
+            for (int row = 0; row < 3; ++row) {
+                const Bitboard rotated = row == 0 ? board.occ_files : row == 1 ? board.occ_diag_a8h1 : board.occ_diag_a1h8;
+                EXPECT_TRUE(rotated >> rotation_map[row][s] & 1) << s;
+            }
+        }
+        key ^= zobrist_castle[cur->castling];
+        pawn_key ^= zobrist_castle[cur->castling];
+        if (cur->ep_square) key ^= zobrist_ep[cur->ep_square & 7];
+        if (board.white_to_move) key ^= zobrist_side;
+        EXPECT_EQ(cur->key, key);
+        EXPECT_EQ(cur->pawn_key, pawn_key);
+        EXPECT_EQ(cur->material, material);
+        EXPECT_EQ(cur->psq, psq);
+        EXPECT_EQ(popcount(board.occ_files), popcount(board.occupied));
+    }
+}
+
+TEST(Fen, OverflowMarksCountsTheSignatureCannotHold) {
+    struct Row {
+        const char* fen;
+        bool overflow;
+    };
+    const Row rows[] = {
+        {"4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1", true},  {"4k3/8/8/8/8/8/8/RR2K3 w - - 0 1", false},
+        {"4k3/8/8/8/8/8/8/RRR1K3 w - - 0 1", true}, {"4k3/8/8/8/8/8/8/NNN1K3 w - - 0 1", true},
+        {"4k3/8/8/8/8/8/8/B1B1K3 w - - 0 1", true},  // two dark-square bishops
+        {"4k3/8/8/8/8/8/8/BB2K3 w - - 0 1", false},  // one of each kind
+        {"qq2k3/8/8/8/8/8/8/4K3 w - - 0 1", true},   {"4k3/pppppppp/p7/8/8/8/8/4K3 w - - 0 1", true},
+    };
+    for (const Row& row : rows) {
+        set_up(row.fen);
+        EXPECT_EQ((cur->material & MATERIAL_OVERFLOW) != 0, row.overflow) << row.fen;
+    }
+}
+
+TEST(Fen, CastlingField) {
+    struct Row {
+        const char* field;
+        uint8_t value;
+    };
+    const Row rows[] = {
+        {"KQkq", 15}, {"Qkq", 14}, {"Kkq", 13}, {"kq", 12}, {"KQq", 11}, {"Qq", 10}, {"Kq", 9}, {"q", 8},
+        {"KQk", 7},   {"Qk", 6},   {"Kk", 5},   {"k", 4},   {"KQ", 3},   {"Q", 2},   {"K", 1}, {"-", 0},
+        // Other spellings are not read; they give no rights.
+        {"kqKQ", 0},  {"QK", 0},   {"KQkqK", 0}, {"x", 0},
+    };
+    set_up("r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1");
+    const uint64_t key = cur->key, pawn_key = cur->pawn_key;
+    for (const Row& row : rows) {
+        EXPECT_EQ(set_up(std::string("r3k2r/8/8/8/8/8/8/R3K2R w ") + row.field + " - 0 1"), "") << row.field;
+        EXPECT_EQ(cur->castling, row.value) << row.field;
+        EXPECT_EQ(cur->key, key ^ zobrist_castle[row.value]) << row.field;
+        EXPECT_EQ(cur->pawn_key, pawn_key ^ zobrist_castle[row.value]) << row.field;
+    }
+}
+
+TEST(Fen, EnPassantField) {
+    struct Row {
+        const char* fen;
+        uint8_t ep;
+    };
+    const Row rows[] = {
+        {"rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", E3},
+        {"rnbqkbnr/pppp1ppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 0},  // no black pawn to take
+        {"rnbqkbnr/pppp1ppp/8/8/4Pp2/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", E3},
+        {"4k3/8/8/3Pp3/8/8/8/4K3 w - e6 0 1", E6},
+        {"4k3/8/8/Pp6/8/8/8/4K3 w - b6 0 1", B6},
+        {"4k3/8/8/pP6/8/8/8/4K3 w - a6 0 1", A6},
+        {"4k3/8/P7/7p/8/8/8/4K3 w - h6 0 1", 0},  // a6 is not beside h6
+        {"4k3/8/8/8/6Pp/p7/8/4K3 b - g3 0 1", G3},
+        {"4k3/8/8/8/Pp6/7p/8/4K3 b - a3 0 1", A3},
+        {"4k3/8/8/p7/7P/8/8/4K3 b - h3 0 1", 0},  // a5 is not beside h3
+        // Squares no double step can have passed, and texts that name no square.
+        {"4k3/8/8/8/8/3P4/8/4K3 w - e4 0 1", 0},
+        {"4k3/8/8/3Pp3/8/8/8/4K3 b - e6 0 1", 0},
+        {"4k3/8/8/3P4/8/8/8/4K3 w - e6 0 1", 0},
+        {"4k3/8/8/3Pp3/8/8/8/4K3 w - e9 0 1", 0},
+        {"4k3/8/8/3Pp3/8/8/8/4K3 w - i6 0 1", 0},
+        {"4k3/8/8/3Pp3/8/8/8/4K3 w - e 0 1", 0},
+        {"4k3/8/8/3Pp3/8/8/8/4K3 w - a1 0 1", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fen);
+        set_up(row.fen);
+        EXPECT_EQ(cur->ep_square, row.ep);
+        // The key holds the file's key exactly when a square is recorded.
+        const uint64_t key = cur->key;
+        const std::string fen = row.fen;
+        const size_t fifth = fen.rfind(' ', fen.rfind(' ') - 1);
+        const size_t fourth = fen.rfind(' ', fifth - 1);
+        set_up(fen.substr(0, fourth + 1) + "-" + fen.substr(fifth));
+        EXPECT_EQ(key, cur->key ^ (row.ep ? zobrist_ep[row.ep & 7] : 0));
+    }
+}
+
+TEST(Fen, CountersAndSide) {
+    set_up("4k3/8/8/8/8/8/8/4K3 w - - 45 1");
+    EXPECT_EQ(cur->fifty, 45);
+    const uint64_t key = cur->key;
+    set_up("4k3/8/8/8/8/8/8/4K3 w - - 45 99");
+    EXPECT_EQ(cur->key, key);
+    set_up("4k3/8/8/8/8/8/8/4K3 w - - 300 1");
+    EXPECT_EQ(cur->fifty, 300 & 255);
+    set_up("4k3/8/8/8/8/8/8/4K3 w - - x 1");
+    EXPECT_EQ(cur->fifty, 0);
+    set_up("4k3/8/8/8/8/8/8/4K3 b - - 0 1");
+    EXPECT_EQ(board.white_to_move, 0);
+    EXPECT_EQ(cur->key, key ^ zobrist_side);
+    set_up("4k3/8/8/8/8/8/8/4K3 x - - 0 1");  // an unknown side leaves the side as it was
+    EXPECT_EQ(board.white_to_move, 0);
+}
+
+TEST(Fen, ReturnsThePlaceAfterTheLastField) {
+    struct Row {
+        const char* text;
+        const char* rest;
+    };
+    const Row rows[] = {
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 moves e1e2", "moves e1e2"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", ""},
+        {"4k3/8/8/8/8/8/8/4K3 w - - moves e1e2", "moves e1e2"},
+        {"4k3/8/8/8/8/8/8/4K3 w moves e1e2", "moves e1e2"},
+        {"4k3/8/8/8/8/8/8/4K3", ""},
+        {"", ""},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1   ", "  "},
+    };
+    for (const Row& row : rows) {
+        testing::internal::CaptureStdout();
+        const char* rest = read_fen(row.text);
+        testing::internal::GetCapturedStdout();
+        EXPECT_STREQ(rest, row.rest) << row.text;
+        EXPECT_GE(rest, row.text);
+        EXPECT_LE(rest, row.text + std::strlen(row.text));
+    }
+}
+
+TEST(Fen, PositionErrors) {
+    struct Row {
+        const char* fen;
+        const char* lines;
+    };
+    const Row rows[] = {
+        {START, ""},
+        {"4k3/8/8/8/8/8/8/2K1K3 w - - 0 1", "king white != 1\n"},
+        {"2k1k3/8/8/8/8/8/8/4K3 w - - 0 1", "king black != 1\n"},
+        {"QQQQQQQQ/QQ6/8/8/8/8/8/k1K5 b - - 0 1", "queen white > 9\n"},
+        {"K1k5/8/8/8/8/8/qq6/qqqqqqqq w - - 0 1", "queen black > 9\n"},
+        {"RRRRRRRR/RRR5/8/8/8/8/8/k1K5 b - - 0 1", "rook white > 10\n"},
+        {"K1k5/8/8/8/8/8/rrr5/rrrrrrrr w - - 0 1", "rook black > 10\n"},
+        {"B1B1B1B1/1B1B1B1B/B1B5/8/8/8/8/k1K5 b - - 0 1", "chiaro white > 9\n"},
+        {"K1k5/8/8/8/8/1b1b4/b1b1b1b1/1b1b1b1b w - - 0 1", "chiaro black > 9\n"},
+        {"1B1B1B1B/B1B1B1B1/1B1B4/8/8/8/8/k1K5 b - - 0 1", "dark white > 9\n"},
+        {"K1k5/8/8/8/8/b1b5/1b1b1b1b/b1b1b1b1 w - - 0 1", "dark black > 9\n"},
+        {"BBBBBBBB/BB1B4/8/8/8/8/8/k1K5 b - - 0 1", "bishop white > 10\n"},
+        {"K1k5/8/8/8/8/8/bb1b4/bbbbbbbb w - - 0 1", "bishop black > 10\n"},
+        {"NNNNNNNN/NNN5/8/8/8/8/8/k1K5 b - - 0 1", "knight white > 10\n"},
+        {"K1k5/8/8/8/8/8/nnn5/nnnnnnnn w - - 0 1", "knight black > 10\n"},
+        {"8/8/8/8/8/P7/PPPPPPPP/k1K5 b - - 0 1", "pawn white > 8\n"},
+        {"K1k5/pppppppp/p7/8/8/8/8/8 w - - 0 1", "pawn black > 8\n"},
+        {"NNNNNNNN/8/8/8/8/8/PPPPPPPP/k1K5 b - - 0 1", "piece white > 16\n"},
+        {"K1k5/pppppppp/8/8/8/8/8/nnnnnnnn w - - 0 1", "piece black > 16\n"},
+        {"P3k3/8/8/8/8/8/8/4K3 w - - 0 1", "pawn rank one or eight\n"},
+        {"4k3/8/8/8/8/8/8/p3K3 w - - 0 1", "pawn rank one or eight\n"},
+        {"4k3/8/8/8/8/8/8/4K3 w KQ - 0 1", "castle illegale\n"},
+        {"r3k2r/8/8/8/8/8/8/4K2R w KQkq - 0 1", "castle illegale\n"},
+        {"4k3/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "castle illegale\n"},
+        {"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", "white capture re\n"},
+        {"4k3/4R3/8/8/8/8/8/4K3 b - - 0 1", ""},
+        {"4k3/8/8/8/8/8/4r3/4K3 b - - 0 1", "black catture re\n"},
+        {"4k3/8/8/8/8/8/4r3/4K3 w - - 0 1", ""},
+        // Every check runs, in order, whatever failed before it.
+        {"8/8/8/8/8/8/8/8 w KQkq - 0 1", "king white != 1\nking black != 1\ncastle illegale\n"},
+        {"8/8/8/8/8/8/PPPPPPPP/PPPPPPPP w KQ - 0 1",
+         "king white != 1\nking black != 1\npawn white > 8\npawn rank one or eight\ncastle illegale\n"},
+        {"PQQQQQQQ/QQQ5/7k/8/8/8/8/4K3 w - - 0 1",
+         "queen white > 9\npawn rank one or eight\nwhite capture re\n"},
+    };
+    for (const Row& row : rows) {
+        const std::string printed = set_up(row.fen);
+        std::string expected;
+        for (const char* p = row.lines; *p;) {
+            const char* end = std::strchr(p, '\n');
+            expected += "error positional: " + std::string(p, end + 1);
+            p = end + 1;
+        }
+        EXPECT_EQ(printed, expected) << row.fen;
+        EXPECT_TRUE(position_ready) << row.fen;
+        EXPECT_EQ(position_error_count, int(std::count(expected.begin(), expected.end(), '\n'))) << row.fen;
+    }
+}
+
+TEST(Fen, RightsWithoutTheirMenAreDropped) {
+    set_up("r3k2r/8/8/8/8/8/8/4K2R w KQkq - 0 1");
+    EXPECT_EQ(cur->castling, CASTLE_WK | CASTLE_BK | CASTLE_BQ);
+    set_up("r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1");
+    EXPECT_EQ(cur->castling, CASTLE_BK | CASTLE_BQ);
+}
+
+TEST(Fen, PlacementNeverLeavesTheBoard) {
+    struct Row {
+        const char* placement;
+        const char* same_as;
+    };
+    const Row rows[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/PPPPPPPP/pppppppp", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR"},
+        {"rnbqkbnrQQQQ/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNRrrrr", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR"},
+        {"4k3/8/8/8/8/8/8/4K388888888Q", "4k3/8/8/8/8/8/8/4K3"},
+        {"4k3x/8/8/9/8/8/8/4K3", "4k3/8/8/8/8/8/8/4K3"},
+        {"4k3", "4k3/8/8/8/8/8/8/8"},
+    };
+    for (const Row& row : rows) {
+        read_placement(row.same_as);
+        uint8_t expected[64];
+        std::memcpy(expected, board.piece_on, 64);
+        read_placement(row.placement);
+        EXPECT_EQ(0, std::memcmp(expected, board.piece_on, 64)) << row.placement;
+    }
+    std::string wide(5000, 'Q');
+    read_placement(wide.c_str());
+    EXPECT_EQ(board.piece_on[H8], W_QUEEN);
+    EXPECT_EQ(board.piece_on[A7], EMPTY);
+}
+
+// Random and mutated FEN text never breaks the board's invariants nor reads past the text.
+TEST(Fen, HostileTextKeepsThePositionSound) {
+    std::mt19937 rng(77);
+    const std::string alphabet = "pnbrqkPNBRQK12345678/ -wbKQkqabcdefgh0123456789\t";
+    const std::string seeds[] = {START, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                                 "4k3/8/8/3Pp3/8/8/8/4K3 w - e6 0 1"};
+    testing::internal::CaptureStdout();
+    for (int trial = 0; trial < 3000; ++trial) {
+        std::string text;
+        if (trial % 3 == 0) {
+            const size_t n = rng() % 300;
+            for (size_t i = 0; i < n; ++i) text += alphabet[rng() % alphabet.size()];
+        } else if (trial % 3 == 1) {
+            text = seeds[rng() % 3];
+            for (int k = 0; k < 4; ++k) {
+                const size_t at = rng() % (text.size() + 1);
+                switch (rng() % 3) {
+                    case 0: text.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
+                    case 1: if (at < text.size()) text.erase(at, 1); break;
+                    default: text = text.substr(0, at); break;
+                }
+            }
+        } else {
+            const size_t n = rng() % 2000;
+            for (size_t i = 0; i < n; ++i) text += char(1 + rng() % 255);
+        }
+        const char* rest = read_fen(text.c_str());
+        ASSERT_TRUE(rest >= text.c_str() && rest <= text.c_str() + text.size()) << text;
+        Bitboard all = 0;
+        for (Square s = 0; s < 64; ++s) {
+            const int c = board.piece_on[s];
+            ASSERT_TRUE(c != 8 && c < 16) << text;
+            if (c) {
+                ASSERT_TRUE(board.piece_bb[c] >> s & 1) << text;
+                all |= 1ull << s;
+            }
+        }
+        ASSERT_EQ(board.occupied, all) << text;
+        ASSERT_LT(board.white_king_sq, 64) << text;
+        ASSERT_LT(board.black_king_sq, 64) << text;
+        ASSERT_LT(cur->castling, 16) << text;
+        if (cur->castling & CASTLE_WK) {
+            ASSERT_TRUE(board.piece_on[E1] == W_KING && board.piece_on[H1] == W_ROOK) << text;
+        }
+        if (cur->castling & CASTLE_BQ) {
+            ASSERT_TRUE(board.piece_on[E8] == B_KING && board.piece_on[A8] == B_ROOK) << text;
+        }
+        if (cur->ep_square) {
+            const int down = board.white_to_move ? -8 : 8;
+            ASSERT_EQ(board.piece_on[cur->ep_square], EMPTY) << text;
+            ASSERT_EQ(board.piece_on[cur->ep_square + down], board.white_to_move ? B_PAWN : W_PAWN) << text;
+        }
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
