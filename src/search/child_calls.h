@@ -21,12 +21,14 @@ struct Call {
     int alpha;       // PV children only; null-window children get bound - 1
     int bound;       // beta of the child
     Move move;       // the move made before the call (0 after a null move), or the excluded move
+    int result;      // what the child returned, from the child's view
 };
 
 constexpr int CAPACITY = 256;
 
 inline bool armed = false;
 inline int armed_ply = 0;  // only calls made by the node at this ply are kept
+inline int nested = 0;     // inside a same-side search of the traced node: not its own calls
 inline Call calls[CAPACITY];
 inline int count = 0;
 
@@ -35,16 +37,33 @@ inline void arm(int ply) {
     armed = true;
     armed_ply = ply;
     count = 0;
+    nested = 0;
 }
 inline void disarm() { armed = false; }
 
-inline void note_slow(Kind kind, bool same_side, int depth, int alpha, int bound, Move x) {
+inline Call* note_slow(Kind kind, bool same_side, int depth, int alpha, int bound, Move x) {
     const int node_ply = node::search_ply() - (same_side ? 0 : 1);
-    if (node_ply != armed_ply || count >= CAPACITY) return;
-    calls[count++] = Call{kind, same_side, depth, alpha, bound, same_side ? x : Move((cur->move) & 0x7FFF)};
+    if (node_ply != armed_ply || nested > 0 || count >= CAPACITY) return nullptr;
+    calls[count] = Call{kind, same_side, depth, alpha, bound, same_side ? x : Move(cur->move & 0x7FFF), 0};
+    return &calls[count++];
 }
-inline void note(Kind kind, bool same_side, int depth, int alpha, int bound, Move x = 0) {
-    if (armed) [[unlikely]] note_slow(kind, same_side, depth, alpha, bound, x);
+
+// Records a call about to be made; returns where to put its result (null when not recorded).
+inline Call* note(Kind kind, bool same_side, int depth, int alpha, int bound, Move x = 0) {
+    if (armed) [[unlikely]] return note_slow(kind, same_side, depth, alpha, bound, x);
+    return nullptr;
+}
+// Stores the recorded call's result; passes it through.
+inline int result(Call* c, int score) {
+    if (c) [[unlikely]] c->result = score;
+    return score;
+}
+// Brackets a same-side search, whose own children belong to it, not to the traced node.
+inline void enter_same_side() {
+    if (armed) [[unlikely]] ++nested;
+}
+inline void leave_same_side() {
+    if (armed) [[unlikely]] --nested;
 }
 
 }  // namespace child_trace
@@ -55,52 +74,66 @@ namespace node {
 // quiescence at 1 or less, the shallow node up to 7, then a cut node (Cut) or an all node.
 template <Colour C, bool Cut> inline int child(int beta, int d) {
     using namespace child_trace;
-    if (d <= 1) { note(QSEARCH, false, 0, beta - 1, beta); return qsearch_for<C>(beta, 0); }
-    if (d <= 7) { note(SHALLOW, false, d, beta - 1, beta); return search_shallow_for<C>(beta, d); }
-    if constexpr (Cut) { note(CUT, false, d, beta - 1, beta); return search_cut_for<C>(beta, d); }
-    else { note(ALL, false, d, beta - 1, beta); return search_all_for<C>(beta, d); }
-}
-
-// Null-window child after a checking move: the shallow in-check node up to depth 7.
-template <Colour C, bool Cut> inline int check_child(int beta, int d) {
-    using namespace child_trace;
-    if (d <= 7) { note(SHALLOW_CHECK, false, d, beta - 1, beta); return search_shallow_check_for<C>(beta, d); }
-    if constexpr (Cut) { note(CUT_CHECK, false, d, beta - 1, beta); return search_cut_check_for<C>(beta, d); }
-    else { note(ALL_CHECK, false, d, beta - 1, beta); return search_all_check_for<C>(beta, d); }
+    if (d <= 1) {
+        Call* c = note(QSEARCH, false, 0, beta - 1, beta);
+        return result(c, qsearch_for<C>(beta, 0));
+    }
+    if (d <= 7) {
+        Call* c = note(SHALLOW, false, d, beta - 1, beta);
+        return result(c, search_shallow_for<C>(beta, d));
+    }
+    Call* c = note(Cut ? CUT : ALL, false, d, beta - 1, beta);
+    if constexpr (Cut) return result(c, search_cut_for<C>(beta, d));
+    else return result(c, search_all_for<C>(beta, d));
 }
 
 // The deep in-check child whatever the depth (7 included): the checking moves of the deep
 // null-window kinds always have child depth 7 or more.
 template <Colour C, bool Cut> inline int deep_check_child(int beta, int d) {
     using namespace child_trace;
-    if constexpr (Cut) { note(CUT_CHECK, false, d, beta - 1, beta); return search_cut_check_for<C>(beta, d); }
-    else { note(ALL_CHECK, false, d, beta - 1, beta); return search_all_check_for<C>(beta, d); }
+    Call* c = note(Cut ? CUT_CHECK : ALL_CHECK, false, d, beta - 1, beta);
+    if constexpr (Cut) return result(c, search_cut_check_for<C>(beta, d));
+    else return result(c, search_all_check_for<C>(beta, d));
+}
+
+// Null-window child after a checking move: the shallow in-check node up to depth 7.
+template <Colour C, bool Cut> inline int check_child(int beta, int d) {
+    using namespace child_trace;
+    if (d <= 7) {
+        Call* c = note(SHALLOW_CHECK, false, d, beta - 1, beta);
+        return result(c, search_shallow_check_for<C>(beta, d));
+    }
+    return deep_check_child<C, Cut>(beta, d);
 }
 
 // A same-side search of the node's own position: iterative deepening of a cut node.
 template <Colour C> inline int own_cut(int beta, int d) {
     using namespace child_trace;
-    if (d <= 7) { note(SHALLOW, true, d, beta - 1, beta); return search_shallow_for<C>(beta, d); }
-    note(CUT, true, d, beta - 1, beta);
-    return search_cut_for<C>(beta, d);
+    Call* c = note(d <= 7 ? SHALLOW : CUT, true, d, beta - 1, beta);
+    enter_same_side();
+    const int score = d <= 7 ? search_shallow_for<C>(beta, d) : search_cut_for<C>(beta, d);
+    leave_same_side();
+    return result(c, score);
 }
 
 // The singular test's search of the node's own position without move x.
 template <Colour C, bool InCheck> inline int own_excluded(int beta, int d, Move x) {
     using namespace child_trace;
-    if constexpr (InCheck) {
-        note(EXCLUDED_CHECK, true, d, beta - 1, beta, x);
-        return search_excluded_check_for<C>(beta, d, x);
-    } else {
-        note(EXCLUDED, true, d, beta - 1, beta, x);
-        return search_excluded_for<C>(beta, d, x);
-    }
+    Call* c = note(InCheck ? EXCLUDED_CHECK : EXCLUDED, true, d, beta - 1, beta, x);
+    enter_same_side();
+    const int score = InCheck ? search_excluded_check_for<C>(beta, d, x) : search_excluded_for<C>(beta, d, x);
+    leave_same_side();
+    return result(c, score);
 }
 
 // A PV search of colour C; SameSide for the PV node's own iterative deepening.
 template <Colour C, bool SameSide = false> inline int pv_child(int alpha, int beta, int d, bool in_check) {
-    child_trace::note(child_trace::PV, SameSide, d, alpha, beta);
-    return search_pv_for<C>(alpha, beta, d, in_check);
+    using namespace child_trace;
+    Call* c = note(PV, SameSide, d, alpha, beta);
+    if (SameSide) enter_same_side();
+    const int score = search_pv_for<C>(alpha, beta, d, in_check);
+    if (SameSide) leave_same_side();
+    return result(c, score);
 }
 
 }  // namespace node
