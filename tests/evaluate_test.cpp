@@ -12,6 +12,8 @@
 #include <string>
 
 #include "board/attacks.h"
+#include "board/make_move.h"
+#include "board/movegen.h"
 #include "eval/evaluate.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
@@ -499,6 +501,91 @@ TEST(Evaluate, AttackSetsMatchAttackInfo) {
     for (const char* fen : attack_fens) expect_sets_match_attack_info(fen);
     Rng rng{0x2545F4914F6CDD1Dull};
     for (int i = 0; i < 2000; ++i) expect_sets_match_attack_info(random_fen(rng));
+}
+
+
+// --- Along a game ---------------------------------------------------------------------
+
+const char* const playout_fens[] = {
+    START,
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1",
+    "4k3/1P6/8/3pP3/8/8/6p1/4K2R w K d6 0 1",
+    "8/5k2/8/2B5/8/8/3N4/4K3 w - - 0 1",
+};
+
+// Makes m for the side to move and evaluates the new record; false when m left the mover's
+// king attacked.
+bool make_and_evaluate(Move m) {
+    const bool white = board.white_to_move;
+    if (white) {
+        node_count_white = 0;  // keeps the supervisor out of the way
+        make_move_white(m);
+    } else {
+        make_move_black(m);
+    }
+    eval_cache[cur->key & 0x7FFF] = 0;
+    evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, m);
+    return !(white ? cur->white_king_checkers : cur->black_king_checkers);
+}
+
+void take_back(Move m) {
+    if (board.white_to_move) unmake_move_black(m);
+    else unmake_move_white(m);
+}
+
+// After every move of random games, the evaluation of the incrementally kept record equals
+// that of the same position set up from nothing.
+TEST(Evaluate, AfterMovesAsFromScratch) {
+    Rng rng{0xD1B54A32D192ED03ull};
+    for (const char* fen : playout_fens) {
+        for (int game = 0; game < 4; ++game) {
+            set_up(fen);
+            for (int ply = 0; ply < 80; ++ply) {
+                MoveWord list[256];
+                const bool check = board.white_to_move ? cur->white_king_checkers : cur->black_king_checkers;
+                MoveWord* const end = check ? gen_evasions(list, ~0ull) : gen_quiets(gen_captures(list, ~0ull));
+                Move legal[256];
+                int n = 0;
+                for (MoveWord* p = list; p != end; ++p) {
+                    const Move m = Move(*p & 0x7FFF);
+                    if (make_and_evaluate(m)) legal[n++] = m;
+                    take_back(m);
+                }
+                if (!n) break;
+                const Move m = legal[rng.below(n)];
+                make_and_evaluate(m);
+                const PlyState played = *cur;
+                PlyState* const at = cur;
+
+                PlyState* const scratch = ply_stack + 600;
+                *scratch = PlyState{};
+                scratch->castling = played.castling;
+                scratch->fifty = played.fifty;
+                scratch->ep_square = played.ep_square;
+                cur = scratch;
+                eval_cache[played.key & 0x7FFF] = 0;
+                setup_position();
+                const std::string where = std::string(fen) + " ply " + std::to_string(ply);
+                EXPECT_EQ(cur->key, played.key) << where;
+                EXPECT_EQ(cur->static_eval, played.static_eval) << where;
+                // Pawn endings leave the positional part as the record held it.
+                if (material_phase(cur->material)) {
+                    EXPECT_EQ(cur->positional, played.positional) << where;
+                }
+                EXPECT_EQ(cur->eval_flags, played.eval_flags) << where;
+                EXPECT_EQ(cur->white_attacks, played.white_attacks) << where;
+                EXPECT_EQ(cur->black_attacks, played.black_attacks) << where;
+                EXPECT_EQ(cur->white_king_checkers, played.white_king_checkers) << where;
+                EXPECT_EQ(cur->black_king_checkers, played.black_king_checkers) << where;
+                EXPECT_EQ(cur->white_king_blockers, played.white_king_blockers) << where;
+                EXPECT_EQ(cur->black_king_blockers, played.black_king_blockers) << where;
+                cur = at;
+            }
+        }
+    }
+    set_up(START);
 }
 
 }  // namespace
