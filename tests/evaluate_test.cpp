@@ -370,6 +370,8 @@ std::string random_fen(Rng& rng) {
 //   knights a small winning chance and black's none;
 // - two rooks shut in beside their own king: white's trapped-rook term reads the lowest rook,
 //   black's the highest.
+// (A third, the bishop-and-knight corner term at a score of exactly 0 before it, which always
+// takes black's branch, cannot be told from the position; this sample never lands on it.)
 bool deliberately_asymmetric() {
     auto count = [](int code) { return popcount(board.piece_bb[code]); };
     for (int side = 0; side <= 8; side += 8) {
