@@ -30,6 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!initialised) {
         init_engine();
         output_enabled = false;
+        // A small table keeps the per-input new game cheap.
+        char hash[] = "setoption name Hash value 4";
+        dispatch_command(hash);
         initialised = true;
     }
     std::string input;
