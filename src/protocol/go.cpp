@@ -91,7 +91,8 @@ void parse_go(const char* line) {
         if (moves_to_go != 0) {
             int64_t m = std::min<int64_t>(moves_to_go, 25);
             target = i + t / m;
-            hard = t * m / (2 * m - 1) - std::min<int64_t>(t / 10, 1000000);
+            // A hostile negative moves-to-go must not overflow the product.
+            hard = int64_t(__int128(t) * m / (2 * m - 1)) - std::min<int64_t>(t / 10, 1000000);
             if (hard < 5000) hard = 5000;
         } else {
             hard = t / 2 - 10000;

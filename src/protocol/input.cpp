@@ -88,7 +88,8 @@ bool input_waiting() {
     if (line_buffered()) return true;
     if (from_memory) return mem_left > 0 && fill() && line_buffered();
     pollfd p{0, POLLIN, 0};
-    if (::poll(&p, 1, 0) == 0) return false;
+    // Nothing pending, or the poll itself failed (a signal): ask again at the next call.
+    if (::poll(&p, 1, 0) <= 0) return false;
     // Readable (or hung up): one read cannot block now.
     fill();
     return line_buffered();

@@ -30,6 +30,18 @@ Move pv_table_move() {
 }
 
 constexpr int MAX_PV_MOVES = 250;
+
+// Whether ponder_move can be played after the best move just played. It may come from the
+// line of an earlier best move, and playing a move that does not fit would corrupt the board.
+bool ponder_move_fits() {
+    evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
+    if (!(board.white_to_move ? is_pseudo_legal_white(ponder_move) : is_pseudo_legal_black(ponder_move))) return false;
+    play_move(ponder_move);
+    evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
+    const Bitboard mover_checkers = board.white_to_move ? cur->black_king_checkers : cur->white_king_checkers;
+    unmake_move(ponder_move);
+    return mover_checkers == 0;
+}
 }  // namespace
 
 void send_pv_info(int64_t elapsed, int score) {
@@ -117,7 +129,7 @@ void send_bestmove() {
     }
     play_move(best_move);
     move_text(best_move, a);
-    if (ponder_move == 0) {
+    if (ponder_move == 0 || !ponder_move_fits()) {
         std::snprintf(line, sizeof line, "bestmove %s\n", a);
     } else {
         play_move(ponder_move);

@@ -10,6 +10,7 @@
 #include "eval/tables.h"
 #include "protocol/fen.h"
 #include "protocol/protocol.h"
+#include "search/search.h"
 #include "search/tt.h"
 
 void init_engine() {
@@ -45,6 +46,8 @@ void new_game() {
     cur->castling = CASTLE_WK | CASTLE_WQ | CASTLE_BK | CASTLE_BQ;
     cur->fifty = 0;
     cur->ep_square = 0;
+    previous_depth = 1000;
+    last_search_full = false;
     new_game_pending = true;
     rep_top = 0;
     setup_position();

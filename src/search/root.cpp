@@ -50,6 +50,15 @@ template <Colour Us> Bitboard king_checkers() {
     return Us == WHITE ? cur->white_king_checkers : cur->black_king_checkers;
 }
 
+// Whether m, pseudo-legal here, leaves the mover's king safe.
+template <Colour Us> bool is_legal(Move m) {
+    make<Us>(m);
+    evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
+    const bool legal = king_checkers<Us>() == 0;
+    unmake<Us>(m);
+    return legal;
+}
+
 template <Colour Us> int root_moves(int alpha, int beta, int depth) {
     constexpr Colour Them = opposite(Us);
     if (beta > 30000) beta = 30000;
@@ -162,9 +171,12 @@ template <Colour Us> void root_search() {
         }
     }
 
-    const bool legal_hash = Us == WHITE ? is_pseudo_legal_white(exact_move) : is_pseudo_legal_black(exact_move);
+    // A table move is played at once only when the previous search ran fully and deep enough,
+    // both table readings agree, and a verification search finds nothing close to it. It must
+    // also be legal: a key collision may hand over a move that leaves the king attacked.
     if (exact_depth >= previous_depth - 6 && exact_move == hash_move && exact_move != 0 && last_search_full &&
-        previous_depth >= 18 && legal_hash && !untimed_search && exact_score >= -24999 && exact_score <= 24999) {
+        previous_depth >= 18 && (Us == WHITE ? is_pseudo_legal_white(exact_move) : is_pseudo_legal_black(exact_move)) &&
+        !untimed_search && exact_score >= -24999 && exact_score <= 24999 && is_legal<Us>(exact_move)) {
         best_score = exact_score;
         best_move = exact_move;
         best_depth = exact_depth;
@@ -184,26 +196,12 @@ template <Colour Us> void root_search() {
     // Keep the legal moves only.
     int kept = 0;
     for (int i = 0; root_list[i]; ++i) {
-        Move m = Move(root_list[i] & 0x7FFF);
-        make<Us>(m);
-        evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
-        bool legal = king_checkers<Us>() == 0;
-        unmake<Us>(m);
-        if (legal) root_list[kept++] = m;
+        const Move m = Move(root_list[i] & 0x7FFF);
+        if (is_legal<Us>(m)) root_list[kept++] = m;
     }
     root_list[kept] = 0;
 
-    for (int i = 0; i < kept; ++i) {
-        Move m = Move(root_list[i]);
-        int victim = board.piece_on[move_to(m)];
-        if (victim) {
-            int mover = board.piece_on[move_from(m)];
-            root_list[i] = uint32_t(m) + 0xFF000000u + uint32_t(root_value[victim]) * (1u << 20) -
-                           uint32_t(root_value[mover]) * (1u << 16);
-        } else if (m == hash_move) {
-            root_list[i] = uint32_t(m) + 0xFFFF0000u;
-        }
-    }
+    for (int i = 0; i < kept; ++i) root_list[i] = root_order_key(Move(root_list[i]), hash_move);
     insertion_sort_desc(root_list, kept, 0xFFFFFFFFu);
 
     if (kept == 0) {
@@ -216,33 +214,23 @@ template <Colour Us> void root_search() {
     for (int depth = 2; depth <= 250; depth += 2) {
         score_dropping = false;
         root_research = false;
-        const int s = best_score;
-        if (depth < 14 || s < -25000 || s > 25000) {
-            root_moves<Us>(-30000, 30000, depth);
-        } else {
-            int alpha = s - 8 < -25000 ? -30000 : s - 8;
-            int beta = s + 8 > 25000 ? 30000 : s + 8;
-            int delta = 8;
-            for (;;) {
-                int v = root_moves<Us>(alpha, beta, depth);
-                if (v <= alpha) {
-                    alpha -= delta;
-                    best_score = alpha;
-                } else if (v >= beta) {
-                    beta += delta;
-                    best_score = beta;
-                } else {
-                    break;
-                }
-                delta += delta / 2;
-            }
-        }
+        root_iteration(best_score, depth, [depth](int alpha, int beta) { return root_moves<Us>(alpha, beta, depth); });
         if (depth == 2 && (root_list[1] == 0 || root_list[0] - root_list[1] >= 0xC80000u)) easy_move = true;
         previous_score = best_score;
         if (!pondering) search_supervisor(depth / 2);
     }
 }
 }  // namespace
+
+uint32_t root_order_key(Move m, Move hash_move) {
+    const int victim = board.piece_on[move_to(m)];
+    if (victim) {
+        const int mover = board.piece_on[move_from(m)];
+        return uint32_t(m) + 0xFF000000u + uint32_t(root_value[victim]) * (1u << 20) -
+               uint32_t(root_value[mover]) * (1u << 16);
+    }
+    return m == hash_move ? uint32_t(m) + 0xFFFF0000u : uint32_t(m);
+}
 
 void root_search_white() { root_search<WHITE>(); }
 void root_search_black() { root_search<BLACK>(); }
