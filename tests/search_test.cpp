@@ -13,6 +13,89 @@ namespace {
 
 using child_trace::Call;
 using child_trace::Kind;
+using namespace child_trace;
+
+bool white() { return board.white_to_move != 0; }
+
+int cut(int beta, int depth) {
+    return checked("search_cut", [&] { return white() ? search_cut_white(beta, depth) : search_cut_black(beta, depth); });
+}
+int all(int beta, int depth) {
+    return checked("search_all", [&] { return white() ? search_all_white(beta, depth) : search_all_black(beta, depth); });
+}
+int excluded(int beta, int depth, Move x) {
+    return checked("search_excluded", [&] {
+        return white() ? search_excluded_white(beta, depth, x) : search_excluded_black(beta, depth, x);
+    });
+}
+int cut_check(int beta, int depth) {
+    return checked("search_cut_check", [&] {
+        return white() ? search_cut_check_white(beta, depth) : search_cut_check_black(beta, depth);
+    });
+}
+int all_check(int beta, int depth) {
+    return checked("search_all_check", [&] {
+        return white() ? search_all_check_white(beta, depth) : search_all_check_black(beta, depth);
+    });
+}
+int excluded_check(int beta, int depth, Move x) {
+    return checked("search_excluded_check", [&] {
+        return white() ? search_excluded_check_white(beta, depth, x) : search_excluded_check_black(beta, depth, x);
+    });
+}
+
+// The node kinds with a (beta, depth) interface, by name, for tables.
+enum NodeKind { N_CUT, N_ALL, N_EXCLUDED, N_CUT_CHECK, N_ALL_CHECK, N_EXCLUDED_CHECK };
+int node_call(NodeKind kind, int beta, int depth, Move x = 0) {
+    switch (kind) {
+    case N_CUT: return cut(beta, depth);
+    case N_ALL: return all(beta, depth);
+    case N_EXCLUDED: return excluded(beta, depth, x);
+    case N_CUT_CHECK: return cut_check(beta, depth);
+    case N_ALL_CHECK: return all_check(beta, depth);
+    case N_EXCLUDED_CHECK: return excluded_check(beta, depth, x);
+    }
+    return 0;
+}
+
+// The child calls one node made, in order, with its score.
+struct Trace {
+    int score;
+    std::vector<Call> calls;
+};
+template <class F> Trace trace(F node) {
+    arm(node::search_ply());
+    const int score = node();
+    disarm();
+    return Trace{score, std::vector<Call>(calls, calls + count)};
+}
+// Depth of the first call made for each distinct move after a move was made, in move order.
+std::vector<int> first_depths(const Trace& t) {
+    std::vector<int> depths;
+    std::vector<Move> seen;
+    for (const Call& c : t.calls) {
+        if (c.same_side || c.move == 0) continue;
+        bool again = false;
+        for (Move m : seen) again |= m == c.move;
+        if (again) continue;
+        seen.push_back(c.move);
+        depths.push_back(c.depth);
+    }
+    return depths;
+}
+
+// The FEN and its colour mirror; moves written for the FEN are mirrored with it.
+struct Fixture {
+    std::string fen;
+    bool mirrored;
+    Move move(const char* text) const {
+        const Move m = mv(text);
+        return mirrored ? make_move_code(move_from(m) ^ 56, move_to(m) ^ 56) : m;
+    }
+};
+std::vector<Fixture> both(const char* fen) { return {{fen, false}, {mirror_fen(fen), true}}; }
+
+const char* const ITALIAN = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
 
 int pv(int alpha, int beta, int depth) {
     const bool check = side_in_check();
@@ -45,10 +128,144 @@ TEST(PvSearch, FindsMatesWithExactScores) {
         {"k7/8/8/8/8/2K5/8/1Q6 w - - 0 1", 4},
     };
     for (const Row& row : rows)
-        for (const std::string& fen : {std::string(row.fen), mirror_fen(row.fen)}) {
-            SCOPED_TRACE(fen);
-            search_root(fen.c_str());
+        for (const Fixture& fx : both(row.fen)) {
+            SCOPED_TRACE(fx.fen);
+            search_root(fx.fen.c_str());
             EXPECT_EQ(SCORE_MATE - (2 * row.moves - 1), pv_iterate(4 * row.moves + 4));
+        }
+}
+
+// The null-move search is the first child; its depth falls by one ply per 32 of margin above
+// beta (at most three), and it is an all node below a cut node and a cut node below the others.
+TEST(NullWindow, NullMoveDepth) {
+    struct Row { NodeKind kind; int margin; int depth; Kind child; int child_depth; };
+    const Row rows[] = {
+        {N_CUT, 40, 18, ALL, 9},       {N_CUT, 200, 18, SHALLOW, 7}, {N_CUT, 0, 18, ALL, 10},
+        {N_CUT, 31, 10, SHALLOW, 2},   {N_CUT, 32, 10, QSEARCH, 0},  {N_ALL, 40, 18, CUT, 9},
+        {N_ALL, 96, 20, CUT, 9},       {N_EXCLUDED, 96, 16, SHALLOW, 5}, {N_EXCLUDED, 63, 18, CUT, 9},
+    };
+    for (const Fixture& fx : both(ITALIAN))
+        for (const Row& row : rows) {
+            SCOPED_TRACE(fx.fen + " kind " + std::to_string(row.kind) + " margin " + std::to_string(row.margin));
+            search_root(fx.fen.c_str());
+            const int beta = cur->static_eval - row.margin;
+            const Trace t = trace([&] { return node_call(row.kind, beta, row.depth, fx.move("a2a3")); });
+            ASSERT_FALSE(t.calls.empty());
+            EXPECT_EQ(row.child, t.calls[0].kind);
+            EXPECT_EQ(row.child_depth, t.calls[0].depth);
+            EXPECT_EQ(0, t.calls[0].move);
+            EXPECT_EQ(1 - beta, t.calls[0].bound);
+        }
+}
+
+// Without a hash move a cut node first searches itself four half plies shallower (shallow node
+// up to depth 11); with one, or in an all node, it does not.
+TEST(NullWindow, InternalIterativeDeepening) {
+    struct Row { NodeKind kind; int depth; bool hash; int iid_depth; };  // iid_depth 0: none
+    const Row rows[] = {
+        {N_CUT, 10, false, 6}, {N_CUT, 11, false, 7}, {N_CUT, 12, false, 8},
+        {N_CUT, 10, true, 0},  {N_ALL, 10, false, 0},
+    };
+    for (const Fixture& fx : both(ITALIAN))
+        for (const Row& row : rows) {
+            SCOPED_TRACE(fx.fen + " depth " + std::to_string(row.depth));
+            search_root(fx.fen.c_str());
+            const int beta = cur->static_eval + 20;  // no null move, full mode
+            if (row.hash) tt_store_lower(cur->key, fx.move("d2d3"), 2, -500);
+            const Trace t = trace([&] { return node_call(row.kind, beta, row.depth); });
+            ASSERT_FALSE(t.calls.empty());
+            if (row.iid_depth == 0) {
+                for (const Call& c : t.calls) EXPECT_FALSE(c.same_side);
+                continue;
+            }
+            EXPECT_TRUE(t.calls[0].same_side);
+            EXPECT_EQ(row.iid_depth <= 7 ? SHALLOW : CUT, t.calls[0].kind);
+            EXPECT_EQ(row.iid_depth, t.calls[0].depth);
+            EXPECT_EQ(beta, t.calls[0].bound);
+        }
+}
+
+// From depth 16 the hash move is tested for singularity at depth - min(depth / 2, 12), 16 and
+// then 32 below beta, and its own search gains what the test found.
+TEST(NullWindow, SingularTestOfTheHashMove) {
+    for (const Fixture& fx : both(ITALIAN)) {
+        SCOPED_TRACE(fx.fen);
+        search_root(fx.fen.c_str());
+        const Move h = fx.move("b1c3");
+        tt_store_lower(cur->key, h, 2, -500);
+        const int beta = cur->static_eval + 20;
+        const Trace t = trace([&] { return cut(beta, 16); });
+        ASSERT_GE(t.calls.size(), 2u);
+        EXPECT_EQ(EXCLUDED, t.calls[0].kind);
+        EXPECT_EQ(8, t.calls[0].depth);
+        EXPECT_EQ(beta - 16, t.calls[0].bound);
+        EXPECT_EQ(h, t.calls[0].move);
+        int ext = 0;
+        size_t next = 1;
+        if (t.calls[0].result < beta - 16) {
+            ext = 1;
+            EXPECT_EQ(EXCLUDED, t.calls[1].kind);
+            EXPECT_EQ(beta - 32, t.calls[1].bound);
+            if (t.calls[1].result < beta - 32) ext = 2;
+            next = 2;
+        }
+        ASSERT_GT(t.calls.size(), next);
+        EXPECT_FALSE(t.calls[next].same_side);
+        EXPECT_EQ(h, t.calls[next].move);
+        EXPECT_EQ(14 + ext, t.calls[next].depth);
+    }
+}
+
+// The depth each move gets: late quiet moves of a cut node lose floor(log2(lmr)) on top of
+// four half plies; an all node searches its first three counted moves unreduced. No move here
+// can give check or reach beta, and beta sits too close to the evaluation for any pruning.
+TEST(NullWindow, LateMoveReductions) {
+    for (const Fixture& fx : both("1k6/ppp5/8/8/8/8/PPP5/1K6 w - - 0 1")) {
+        SCOPED_TRACE(fx.fen);
+        for (NodeKind kind : {N_CUT, N_ALL}) {
+            search_root(fx.fen.c_str());
+            tt_store_lower(cur->key, fx.move("a2a3"), 2, -500);
+            const int beta = cur->static_eval + 60;
+            const Trace t = trace([&] { return node_call(kind, beta, 14); });
+            const std::vector<int> expected =
+                kind == N_CUT ? std::vector<int>{12, 6, 6, 6, 5, 5, 5, 5} : std::vector<int>{12, 12, 12, 10, 10, 10, 10, 9};
+            EXPECT_EQ(expected, first_depths(t)) << "kind " << kind;
+            // A reduced search that fails high is verified at the full depth.
+            for (size_t i = 0; i + 1 < t.calls.size(); ++i)
+                if (t.calls[i].move == t.calls[i + 1].move) {
+                    EXPECT_LE(t.calls[i].result, -beta);
+                    EXPECT_EQ(12, t.calls[i + 1].depth);
+                }
+        }
+    }
+}
+
+// Extensions of a cut node at depth 14: the hash move recapturing on the square of the last
+// capture (one half ply; two with a passed pawn on its fourth rank), a passed pawn on its
+// fourth rank as hash move, any passed pawn on its sixth rank.
+TEST(NullWindow, Extensions) {
+    struct Row { const char* fen; const char* first; const char* hash; const char* move; int depth; };
+    const Row rows[] = {
+        {"4k3/8/2n5/4n3/3P4/8/8/4K3 w - - 0 1", "d4e5", "c6e5", "c6e5", 13},
+        {"4k3/8/3p4/4n3/3P4/8/8/4K3 w - - 0 1", "d4e5", "d6e5", "d6e5", 14},
+        {"4k3/8/8/8/8/4P3/8/4K3 w - - 0 1", nullptr, "e3e4", "e3e4", 13},
+        {"4k3/8/8/4P3/8/8/8/K7 w - - 0 1", nullptr, "a1b1", "e5e6", 13},
+    };
+    for (const Row& row : rows)
+        for (const Fixture& fx : both(row.fen)) {
+            SCOPED_TRACE(fx.fen);
+            search_root(fx.fen.c_str());
+            if (row.first) play(fx.move(row.first));
+            tt_store_lower(cur->key, fx.move(row.hash), 2, -500);
+            const int beta = cur->static_eval + 10;
+            const Trace t = trace([&] { return cut(beta, 14); });
+            bool found = false;
+            for (const Call& c : t.calls)
+                if (c.move == fx.move(row.move) && !found) {
+                    found = true;
+                    EXPECT_EQ(row.depth, c.depth);
+                }
+            EXPECT_TRUE(found);
         }
 }
 
