@@ -67,6 +67,11 @@ const TermRow term_rows[] = {
     // passer h5 with its own king in front and the rook cutting: free (2,3), no enemy ahead
     // (5,10), safe (5,10), king cut -(0,8).
     {"8/7K/8/4k2P/8/8/8/R5r1 w - - 0 1", 6, -5},
+    // Queen ending, the white queen in front of its pawn on a7: queen fourteen squares (28,28);
+    // black queen zone (5,2), sixteen squares (32,32), loose a7 (4,4), subtracted; a7 blocked
+    // -(3,10); king dangers 150 each cancel; passer a7: no enemy ahead (25,50), safe (20,40),
+    // own queen in front -(10,10), queens on (40,40).
+    {"Q7/P6q/8/7k/8/8/8/K7 w - - 0 1", 59, 100},
 };
 
 TEST(PieceTerms, HandCountedTotals) {
