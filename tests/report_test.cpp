@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "protocol/go.h"
+#include "protocol/input.h"
+#include "protocol/moves.h"
+#include "protocol/report.h"
+#include "search/root.h"
+#include "search_fixture.h"
+
+namespace {
+// Move text for the tests: coordinates, normal moves only.
+std::vector<Move> line_of(const std::vector<const char*>& texts) {
+    std::vector<Move> moves;
+    for (const char* t : texts) moves.push_back(mv(t));
+    return moves;
+}
+
+// Stores each move of line in the PV table under the position it is played from, and tail
+// (if any) under the position reached; takes the line back and clears the records above the
+// root as a search start does.
+void store_pv_line(const std::vector<Move>& line, Move tail) {
+    for (Move m : line) {
+        pv_store(m, 10, 0);
+        play(m);
+    }
+    if (tail) pv_store(tail, 10, 0);
+    for (size_t i = 0; i < line.size(); ++i) unmake_move(cur->move);
+    std::memset(ply_stack + 2, 0, 254 * sizeof(PlyState));
+}
+
+std::string captured(void (*call)()) {
+    testing::internal::CaptureStdout();
+    call();
+    return testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+TEST(Report, ScoreTextAtItsEdges) {
+    const struct {
+        int score;
+        const char* text;
+    } rows[] = {
+        {29999, "mate 1"},   {29998, "mate 1"},   {29997, "mate 2"},   {28977, "mate 512"}, {28976, "cp 28976"},
+        {-29998, "mate -1"}, {-29999, "mate 0"},  {-30000, "mate 0"},  {-29996, "mate -2"}, {-28976, "cp -28976"},
+        {-28977, "mate -511"}, {0, "cp 0"},       {-17, "cp -17"},
+    };
+    for (const auto& r : rows) {
+        char buffer[24];
+        EXPECT_STREQ(score_text(r.score, buffer), r.text) << r.score;
+    }
+}
+
+TEST(Report, VariationLineFieldsAndTheWalk) {
+    const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    struct Row {
+        const char* name;
+        std::vector<const char*> stored;  // the PV table's line from the root
+        const char* tail;                 // stored at the end of that line without being played
+        int64_t elapsed;
+        int64_t nodes;
+        const char* pv;
+        const char* ponder;   // ponder_move after the walk, "" for none
+        const char* best;     // the bestmove line
+    };
+    const std::vector<Row> rows = {
+        // Under a millisecond: time 0 and nps 0, whatever the nodes.
+        {"one move, no time", {"e2e4"}, nullptr, 999, 123456, "e2e4", "", "bestmove e2e4"},
+        {"two moves give the ponder move", {"e2e4", "e7e5"}, nullptr, 2500, 5000, "e2e4 e7e5", "e7e5",
+         "bestmove e2e4 ponder e7e5"},
+        // Back at the root after four moves: the walk stops before going round again.
+        {"repetition ends the walk", {"g1f3", "g8f6", "f3g1", "f6g8"}, "g1f3", 1000000, 64'000'000'000ll,
+         "g1f3 g8f6 f3g1 f6g8", "g8f6", "bestmove g1f3 ponder g8f6"},
+        // A stored move from an empty square fails the move test and ends the line.
+        {"unplayable stored move", {"d2d4"}, "e4e5", 3000, 10, "d2d4", "", "bestmove d2d4"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        search_root(start);
+        const std::vector<Move> line = line_of(r.stored);
+        store_pv_line(line, r.tail ? mv(r.tail) : 0);
+        best_move = line[0];
+        best_depth = 14;
+        ponder_move = 0;
+        node_count_white = r.nodes;
+        node_count_black = node_count_null = 0;
+
+        static int64_t elapsed;
+        elapsed = r.elapsed;
+        const Snapshot before;
+        const std::string out = captured([] { send_pv_info(elapsed, 35); });
+        before.expect_unchanged("the walk takes its moves back");
+
+        const int64_t ms = r.elapsed / 1000;
+        const std::string expected = "info time " + std::to_string(ms) + " nodes " + std::to_string(r.nodes) +
+                                     " nps " + std::to_string(ms ? r.nodes / ms * 1000 : 0) +
+                                     " score cp 35 depth 7 seldepth 1 pv " + r.pv + "\n";
+        EXPECT_EQ(out, expected);
+        char text[8];
+        EXPECT_EQ(std::string(ponder_move ? move_text(ponder_move, text) : ""), r.ponder);
+        EXPECT_EQ(captured(send_bestmove), std::string(r.best) + "\n");
+    }
+}
+
+TEST(Report, StalePonderMoveIsLeftOut) {
+    // A ponder move left by the line of an earlier best move is printed only when it can be
+    // played after the new one.
+    search_root("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    best_move = mv("d2d4");
+    ponder_move = mv("e2e4");  // white's move: not black's to play after d2d4
+    EXPECT_EQ(captured(send_bestmove), "bestmove d2d4\n");
+    search_root("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    best_move = mv("d2d4");
+    ponder_move = mv("e7e5");  // from another line, but playable: kept
+    EXPECT_EQ(captured(send_bestmove), "bestmove d2d4 ponder e7e5\n");
+}
+
+TEST(Report, NoBestMoveIsNull) {
+    search_root("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    best_move = 0;
+    best_depth = 0;
+    node_count_white = node_count_black = node_count_null = 0;
+    const std::string out = captured([] { send_pv_info(0, 0); });
+    EXPECT_EQ(out, "info time 0 nodes 0 nps 0 score cp 0 depth 0 seldepth 1 pv NULL\n");
+    EXPECT_EQ(captured(send_bestmove), "bestmove NULL\n");
+}
+
+TEST(Report, LoadLine) {
+    search_root("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    node_count_white = 5'000'000'000ll;  // past 32 bits: nodes stay 64-bit
+    node_count_black = node_count_null = 0;
+    cpu_start_time = tick_ms() * 1000 - 2'000'000;
+    const std::string out = captured([] { send_cpu_info(2'500'000); });
+    EXPECT_EQ(out.rfind("info time 2500 nodes 5000000000 nps 2000000000 cpuload ", 0), 0u) << out;
+    EXPECT_EQ(last_cpu_info_time, 2'500'000);
+    node_count_white = 0;
+}
