@@ -269,4 +269,125 @@ TEST(NullWindow, Extensions) {
         }
 }
 
+// In check, the first evasion gets the full depth and later ones a reduced search first:
+// cut node depth - 2 - min(i, 2) - floor(log2(depth - 7)), all node depth - 1 - min(i, 2),
+// both one half ply less with little material left (phase below 18), as is the full depth.
+TEST(InCheck, EvasionDepths) {
+    struct Row { const char* fen; NodeKind kind; std::vector<int> first; int full; };
+    const char* const rich = "rnbqkbnr/ppp2ppp/3p4/1B2p3/4P3/8/PPPP1PPP/RNBQK1NR b KQkq - 1 3";
+    const char* const bare = "4k3/8/8/1B6/8/8/8/4K2R b K - 0 1";
+    const Row rows[] = {
+        {rich, N_CUT_CHECK, {9, 6, 5, 5, 5, 5}, 9},
+        {rich, N_ALL_CHECK, {9, 8, 7, 7, 7, 7}, 9},
+        {bare, N_CUT_CHECK, {8, 5, 4, 4}, 8},
+        {bare, N_ALL_CHECK, {8, 7, 6, 6}, 8},
+    };
+    int verified = 0;
+    for (const Row& row : rows)
+        for (const Fixture& fx : both(row.fen))
+            for (int margin : {300, 50}) {
+                SCOPED_TRACE(fx.fen + " kind " + std::to_string(row.kind) + " margin " + std::to_string(margin));
+                search_root(fx.fen.c_str());
+                const int beta = cur->static_eval + margin;  // in check nothing is pruned, whatever beta
+                const Trace t = trace([&] { return node_call(row.kind, beta, 10); });
+                const std::vector<int> first = first_depths(t);
+                // Out of reach, beta makes the node search every evasion; closer, it may stop early.
+                if (margin == 300) ASSERT_EQ(first.size(), row.first.size());
+                ASSERT_LE(first.size(), row.first.size());
+                EXPECT_TRUE(std::equal(first.begin(), first.end(), row.first.begin()));
+                for (size_t i = 0; i + 1 < t.calls.size(); ++i)
+                    if (t.calls[i].move == t.calls[i + 1].move) {
+                        EXPECT_LE(t.calls[i].result, -beta);  // the reduced search failed high
+                        EXPECT_EQ(row.full, t.calls[i + 1].depth);
+                        ++verified;
+                    }
+                const Kind deep = row.kind == N_CUT_CHECK ? ALL : CUT;
+                for (const Call& c : t.calls) EXPECT_EQ(c.depth <= 7 ? SHALLOW : deep, c.kind);
+            }
+    EXPECT_GT(verified, 0);
+}
+
+// A pseudo-legal hash move that does not answer the check is made, found illegal and not
+// counted: the first real evasion still gets the full depth.
+TEST(InCheck, HashMoveThatIgnoresTheCheck) {
+    for (const Fixture& fx : both("rnbqkbnr/ppp2ppp/3p4/1B2p3/4P3/8/PPPP1PPP/RNBQK1NR b KQkq - 1 3"))
+        for (NodeKind kind : {N_CUT_CHECK, N_ALL_CHECK}) {
+            SCOPED_TRACE(fx.fen);
+            search_root(fx.fen.c_str());
+            const Move wrong = fx.move("a7a6");
+            tt_store_lower(cur->key, wrong, 2, -500);
+            const Trace t = trace([&] { return node_call(kind, cur->static_eval + 50, 10); });
+            ASSERT_FALSE(t.calls.empty());
+            EXPECT_EQ(9, t.calls[0].depth);
+            for (const Call& c : t.calls) EXPECT_NE(wrong, c.move);
+        }
+}
+
+// The upper bound stored under key with the given depth and score, if any slot holds one.
+bool has_upper(uint64_t key, int depth, int score, uint8_t flag = 0) {
+    const TransEntry* b = tt_bucket(key);
+    for (int i = 0; i < 4; ++i)
+        if (b[i].lock == tt_lock(key) && b[i].depth_upper == depth && b[i].score_upper == score &&
+            (b[i].flags & flag) == flag)
+            return true;
+    return false;
+}
+bool has_entry(uint64_t key) {
+    const TransEntry* b = tt_bucket(key);
+    for (int i = 0; i < 4; ++i)
+        if (b[i].lock == tt_lock(key) && (b[i].depth_lower || b[i].depth_upper)) return true;
+    return false;
+}
+// The key an excluded-move node keeps its entries under.
+uint64_t excluded_key(Move x) {
+    const int own = white() ? W_KING : B_KING, enemy = white() ? B_KING : W_KING;
+    return cur->key ^ zobrist_piece[own][move_from(x)] ^ zobrist_piece[enemy][move_to(x)];
+}
+
+// Mated one ply below the root: every in-check kind returns 1 - 30000 and stores it as an
+// upper bound of the node's depth; the excluded kind under its own key only.
+TEST(InCheck, CheckmateIsStoredAsUpperBound) {
+    for (const Fixture& fx : both("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"))
+        for (NodeKind kind : {N_CUT_CHECK, N_ALL_CHECK, N_EXCLUDED_CHECK}) {
+            SCOPED_TRACE(fx.fen + " kind " + std::to_string(kind));
+            search_root(fx.fen.c_str());
+            play(fx.move("a1a8"));
+            const Move x = fx.move("g8h8");
+            EXPECT_EQ(1 - SCORE_MATE, node_call(kind, 0, 8, x));
+            if (kind == N_EXCLUDED_CHECK) {
+                EXPECT_TRUE(has_upper(excluded_key(x), 8, 1 - SCORE_MATE));
+                EXPECT_FALSE(has_entry(cur->key));
+            } else {
+                EXPECT_TRUE(has_upper(cur->key, 8, 1 - SCORE_MATE, kind == N_CUT_CHECK ? TT_UPPER_FROM_CUT : 0));
+            }
+        }
+}
+
+// Positions without a legal move, or whose only move is left out or scored by the move-back
+// rule. Stalemate scores 0 in full mode; in tactical mode (far below beta) the node has not
+// seen every move and fails low. The excluded node never calls a left-out only move a draw.
+TEST(NullWindow, NodesWithoutMovesToSearch) {
+    for (const Fixture& fx : both("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1")) {
+        SCOPED_TRACE(fx.fen);
+        search_root(fx.fen.c_str());
+        const int eval = cur->static_eval;
+        EXPECT_EQ(0, cut(eval + 10, 10));
+        EXPECT_EQ(0, all(eval + 10, 10));
+        EXPECT_EQ(eval + 299, cut(eval + 300, 10));  // tactical from 48 * 10 - 240 = 240
+        EXPECT_EQ(eval + 299, all(eval + 300, 10));
+    }
+    for (const Fixture& fx : both("2k2r2/8/8/8/8/8/1r6/7K w - - 0 1")) {  // Kg1 is the only move
+        SCOPED_TRACE(fx.fen);
+        search_root(fx.fen.c_str());
+        EXPECT_EQ(49, excluded(50, 8, fx.move("h1g1")));
+        EXPECT_TRUE(has_upper(excluded_key(fx.move("h1g1")), 8, 49));
+        EXPECT_EQ(-51, excluded(-50, 8, fx.move("h1g1")));  // a 0 would have been a fail high
+        // After Kg1 and a quiet reply, Kh1 is the only move and it undoes Kg1.
+        play(fx.move("h1g1"));
+        play(fx.move("b2a2"));
+        EXPECT_EQ(49, cut(50, 8));
+        EXPECT_TRUE(has_upper(cur->key, 8, 49, TT_UPPER_FROM_CUT));
+    }
+}
+
 }  // namespace
