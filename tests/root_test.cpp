@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "protocol/go.h"
+#include "protocol/input.h"
+#include "protocol/moves.h"
+#include "protocol/protocol.h"
+#include "protocol/supervisor.h"
+#include "search/root.h"
+#include "search_fixture.h"
+
+namespace {
+// Sets fen up as the game's position and runs one silent go with the given line.
+void silent_go(const std::string& fen, const char* go_line) {
+    supervisor_reads_input = false;
+    position_command(("fen " + fen).c_str());
+    parse_go(go_line);
+    output_enabled = false;
+    run_go();
+    output_enabled = true;
+}
+
+constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+}  // namespace
+
+TEST(Root, OrderingKeys) {
+    const uint32_t capture = 0xFF000000u;
+    struct Row {
+        const char* fen;
+        Move move, hash;
+        uint32_t key;
+    };
+    const Move pxn = mv("e4d5"), qxn = mv("d1d5"), quiet = mv("g1f3");
+    const Move ep = make_move_code(E5, F6, MOVE_EN_PASSANT);
+    const Move promo = make_move_code(A7, A8, MOVE_PROMO_QUEEN);
+    const Move promo_capture = make_move_code(A7, B8, MOVE_PROMO_KNIGHT);
+    const char* fen = "1r2k3/P7/8/3nPp2/4P3/8/8/3QK1N1 w - f6 0 1";
+    const Row rows[] = {
+        {fen, pxn, 0, pxn + capture + (3u << 20) - (1u << 16)},
+        {fen, qxn, 0, qxn + capture + (3u << 20) - (9u << 16)},
+        {fen, pxn, pxn, pxn + capture + (3u << 20) - (1u << 16)},  // a capture keeps its capture key
+        {fen, quiet, quiet, quiet + 0xFFFF0000u},                  // a quiet table move goes first
+        {fen, quiet, pxn, quiet},
+        {fen, ep, 0, ep},                                          // en passant is no capture here
+        {fen, promo, 0, promo},                                    // nor a plain promotion
+        {fen, promo_capture, 0, promo_capture + capture + (5u << 20) - (1u << 16)},
+    };
+    for (const Row& r : rows) {
+        search_root(r.fen);
+        char text[8];
+        EXPECT_EQ(root_order_key(r.move, r.hash), r.key) << r.fen << " " << move_text(r.move, text);
+    }
+    // Every capture above every quiet move but the table's, the table's quiet move above all.
+    search_root(fen);
+    EXPECT_GT(root_order_key(qxn, 0), root_order_key(quiet, 0));
+    EXPECT_GT(root_order_key(quiet, quiet), root_order_key(qxn, 0));
+    EXPECT_GT(root_order_key(promo_capture, 0), root_order_key(pxn, 0));
+}
+
+TEST(Root, AspirationWindows) {
+    struct Row {
+        int s, depth;
+        std::vector<int> results;                  // what each pass returns
+        std::vector<std::pair<int, int>> windows;  // the windows the passes get
+        std::vector<int> scores;                   // best_score seen by each pass after the first
+    };
+    const Row rows[] = {
+        {20, 12, {20}, {{-30000, 30000}}, {}},
+        {25001, 14, {25001}, {{-30000, 30000}}, {}},
+        {-25001, 20, {-25001}, {{-30000, 30000}}, {}},
+        {20, 14, {20}, {{12, 28}}, {}},
+        {20, 14, {12, 4, -8, -20}, {{12, 28}, {4, 28}, {-8, 28}, {-26, 28}}, {4, -8, -26}},
+        {20, 16, {28, 40, 100, 40}, {{12, 28}, {12, 36}, {12, 48}, {12, 66}}, {36, 48, 66}},
+        {20, 14, {12, 28, 25}, {{12, 28}, {4, 28}, {4, 40}}, {4, 40}},
+        {24995, 14, {25000}, {{24987, 30000}}, {}},
+        {-24995, 14, {-25000}, {{-30000, -24987}}, {}},
+        // Widened bounds are not clamped again.
+        {-24990, 14, {-25000, -25010, -25020, -25030}, {{-24998, -24982}, {-25006, -24982}, {-25018, -24982}, {-25036, -24982}}, {-25006, -25018, -25036}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE("s " + std::to_string(r.s) + " depth " + std::to_string(r.depth));
+        std::vector<std::pair<int, int>> windows;
+        std::vector<int> scores;
+        size_t n = 0;
+        best_score = r.s;
+        root_iteration(r.s, r.depth, [&](int alpha, int beta) {
+            if (n > 0) scores.push_back(best_score);
+            windows.emplace_back(alpha, beta);
+            return n < r.results.size() ? r.results[n++] : alpha + 1;
+        });
+        EXPECT_EQ(windows, r.windows);
+        EXPECT_EQ(scores, r.scores);
+    }
+}
+
+TEST(Root, NoLegalMove) {
+    struct Row {
+        const char* fen;
+        int score;
+    };
+    const Row rows[] = {
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 0},       // stalemate
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", -30000},  // mated
+    };
+    for (const Row& r : rows) {
+        for (const std::string& fen : {std::string(r.fen), mirror_fen(r.fen)}) {
+            silent_go(fen, "go depth 3");
+            EXPECT_EQ(best_move, 0) << fen;
+            EXPECT_EQ(best_score, r.score) << fen;
+            EXPECT_EQ(best_depth, 0) << fen;
+            EXPECT_EQ(previous_depth, 0) << fen;
+        }
+    }
+}
+
+TEST(Root, SingleLegalMoveIsEasy) {
+    const char* fens[] = {
+        "7k/8/8/8/8/8/6q1/7K w - - 0 1",  // only Kxg2
+        "4k3/8/8/8/8/8/3r4/r3K3 w - - 0 1",  // in check, only Kxd2
+    };
+    for (const char* f : fens) {
+        for (const std::string& fen : {std::string(f), mirror_fen(f)}) {
+            silent_go(fen, "go depth 1");  // ends after the pass at 2 half plies
+            EXPECT_EQ(best_depth, 2) << fen;
+            EXPECT_NE(root_list[0], 0u) << fen;
+            EXPECT_EQ(root_list[1], 0u) << fen;
+            EXPECT_TRUE(easy_move) << fen;
+        }
+    }
+}
+
+TEST(Root, TableMoveAtOnceOnlyAfterAFullDeepSearch) {
+    const Move planted = mv("a2a3");  // legal, but no real search would pick it
+    // Each run: a new game, then the table's exact result for the start position planted.
+    struct Row {
+        const char* name;
+        int previous_depth;     // 1000 is the new game's value
+        bool last_search_full;  // false is the new game's value
+        const char* go_line;
+        bool instant;
+    };
+    const Row rows[] = {
+        {"first search of a game", 1000, false, "go wtime 100000 btime 100000 depth 1", false},
+        {"new game's depth alone", 1000, true, "go wtime 100000 btime 100000 depth 1", false},
+        {"previous search not full", 20, false, "go wtime 100000 btime 100000 depth 1", false},
+        {"previous search too shallow", 16, true, "go wtime 100000 btime 100000 depth 1", false},
+        {"after a full deep search", 20, true, "go wtime 100000 btime 100000 depth 1", true},
+        {"untimed search", 20, true, "go depth 1", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        new_game();
+        EXPECT_EQ(previous_depth, 1000);
+        EXPECT_FALSE(last_search_full);
+        previous_depth = r.previous_depth;
+        last_search_full = r.last_search_full;
+        position_command("startpos");
+        tt_store_exact(planted, 20, 1000);
+        parse_go(r.go_line);
+        output_enabled = false;
+        supervisor_reads_input = false;
+        run_go();
+        output_enabled = true;
+        if (r.instant) {
+            EXPECT_EQ(best_move, planted);
+            EXPECT_EQ(best_score, 1000);
+            EXPECT_EQ(best_depth, 20);
+            EXPECT_FALSE(last_search_full);
+        } else {
+            EXPECT_EQ(best_depth, 2);
+            EXPECT_TRUE(last_search_full);
+        }
+    }
+    new_game();
+}
