@@ -36,7 +36,7 @@ template <Colour Us> void gen_candidates(MoveWord* list) {
         gen_evasions<Us>(list, ~Bitboard(0));
         return;
     }
-    MoveWord* end = gen_captures<Us>(list, board.occupied);
+    MoveWord* end = gen_captures<Us>(list, board.piece_bb[Us == WHITE ? BLACK_PIECES : WHITE_PIECES]);
     gen_quiets<Us>(end);
 }
 
