@@ -66,7 +66,7 @@ TEST(PositionCommand, MovesReachTheSamePositionAsItsFen) {
         {"startpos", "e2e4 e7 zz e7e5 e2e4 g1f3 ", "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2", 3},
         {"8/4P2k/8/8/8/K7/8/8 w - - 0 1", "e7e8Q a3b3 h7g7", "8/4P1k1/8/8/8/1K6/8/8 w - - 2 2", 2},
         // a man may not take one of its own side
-        {"startpos", "e1d1 d1d2 g1e2 e2e4", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0},
+        {"startpos", "e1d1 d1d2 g1e2 e2e4", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", 1},
         // a pinned rook may not leave the file; a king may not step into check
         {"4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", "e2d2 e1f1", "4k3/4r3/8/8/8/8/4R3/5K2 b - - 1 1", 1},
         {"4k3/4r3/8/8/8/8/8/3K4 w - - 0 1", "d1e1 d1c1", "4k3/4r3/8/8/8/8/8/2K5 b - - 1 1", 1},
