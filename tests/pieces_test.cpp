@@ -72,6 +72,21 @@ const TermRow term_rows[] = {
     // -(3,10); king dangers 150 each cancel; passer a7: no enemy ahead (25,50), safe (20,40),
     // own queen in front -(10,10), queens on (40,40).
     {"Q7/P6q/8/7k/8/8/8/K7 w - - 0 1", 59, 100},
+    // Rook d1 behind a pawn-guarded bishop d6, with the pawn c3 beside it lower down: zone
+    // (3,1), eleven squares (22,33), file (18,11); black bishop six squares (30,30), colour
+    // -(3,3), subtracted; king dangers 122 / 8 = -(15,0) and 150 / 8 = +(18,0).
+    {"7k/4p3/3b4/8/8/2P5/8/K2R4 w - - 0 1", 19, 18},
+    // Rook e6 on a pawn-guarded outpost on the sixth, hitting the loose knight b6 along the rank:
+    // thirteen squares (26,39), loose minor (4,5), open file (23,16), outpost (4,6), sixth rank
+    // (5,15); black knight three squares (18,24), loose d5 (3,4), subtracted; king dangers
+    // cancel; passer d5: free (2,3), no enemy ahead (5,10), d7 unsafe.
+    {"7k/8/1n2R3/3P4/8/8/8/K7 w - - 0 1", 48, 66},
+    // Bishop d5 on an outpost with nothing to hit (1,2), six squares (30,30), loose light f3
+    // behind it (0,2), colour -(4,4); knight c5 unguarded outpost (2,3), four squares (24,32),
+    // beside its king (4,2); c4 blocked -(3,10); king beside the loose f3 (0,5); black king
+    // danger 150 * 2 / 8 = (37,0); black passer f3: free (3,5), own clear (3,5), enemy clear
+    // (15,30), safe (10,20), subtracted.
+    {"8/8/7k/2NB4/2P1K3/5p2/8/8 w - - 0 1", 60, 2},
 };
 
 TEST(PieceTerms, HandCountedTotals) {
