@@ -390,4 +390,172 @@ TEST(NullWindow, NodesWithoutMovesToSearch) {
     }
 }
 
+// Writes a table slot for the current position by hand.
+void put_entry(uint8_t flags, int depth_lower, int score_lower, int depth_upper, int score_upper) {
+    TransEntry& e = tt_bucket(cur->key)[0];
+    e = TransEntry{};
+    e.lock = tt_lock(cur->key);
+    e.flags = flags;
+    e.depth_lower = uint8_t(depth_lower);
+    e.score_lower = int16_t(score_lower);
+    e.depth_upper = uint8_t(depth_upper);
+    e.score_upper = int16_t(score_upper);
+}
+
+// Only an exact entry at least as deep as the node ends a PV node, with the score of its
+// deeper bound; any other bound is only a hint.
+TEST(PvSearch, TableEntriesThatEndTheNode) {
+    struct Row { uint8_t flags; int dl, sl, du, su; int depth; bool ends; int score; };
+    const Row rows[] = {
+        {TT_EXACT, 12, 77, 10, 55, 12, true, 77},
+        {TT_EXACT, 10, 77, 12, 55, 12, true, 55},
+        {TT_EXACT, 6, 77, 6, 77, 8, false, 0},
+        {TT_LOWER, 20, 5000, 0, 0, 4, false, 0},
+        {TT_UPPER, 0, 0, 20, -5000, 4, false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(int(row.flags));
+        search_root(ITALIAN);
+        put_entry(row.flags, row.dl, row.sl, row.du, row.su);
+        const int64_t before = moves_made();
+        const int score = pv(-1000, 1000, row.depth);
+        EXPECT_EQ(row.ends, moves_made() == before);
+        if (row.ends) EXPECT_EQ(row.score, score);
+    }
+}
+
+// Depth 1 or less is quiescence with qdepth 1, the in-check form when in check.
+TEST(PvSearch, DepthOneIsQuiescence) {
+    for (const char* fen : {ITALIAN, "rnbqkbnr/ppp2ppp/3p4/1B2p3/4P3/8/PPPP1PPP/RNBQK1NR b KQkq - 1 3"}) {
+        SCOPED_TRACE(fen);
+        search_root(fen);
+        const int node = pv(-200, 200, 1);
+        search_root(fen);
+        const bool w = white();
+        const int q = side_in_check() ? (w ? qsearch_pv_check_white(-200, 200, 1) : qsearch_pv_check_black(-200, 200, 1))
+                                      : (w ? qsearch_pv_white(-200, 200, 1) : qsearch_pv_black(-200, 200, 1));
+        EXPECT_EQ(q, node);
+    }
+}
+
+// Internal iterative deepening on (alpha - depth, beta + depth): without a hash move at depth
+// - 4 from depth 6 to 9, at depth - 8 and then depth - 4 from 10; with a hash move only when
+// the table's deepest bound is more than 8 below the depth.
+TEST(PvSearch, InternalIterativeDeepening) {
+    struct Row { int depth; int hash_depth; std::vector<int> iid; };  // hash_depth 0: none
+    const Row rows[] = {
+        {5, 0, {}}, {6, 0, {2}}, {8, 0, {4}}, {10, 0, {2, 6}}, {10, 1, {2, 6}}, {10, 2, {}},
+    };
+    for (const Fixture& fx : both(ITALIAN))
+        for (const Row& row : rows) {
+            SCOPED_TRACE(fx.fen + " depth " + std::to_string(row.depth));
+            search_root(fx.fen.c_str());
+            if (row.hash_depth) tt_store_lower(cur->key, fx.move("d2d3"), row.hash_depth, -500);
+            const int alpha = cur->static_eval - 50, beta = cur->static_eval + 50;
+            const bool check = side_in_check();
+            const Trace t = trace([&] {
+                return checked("search_pv", [&] {
+                    return white() ? search_pv_white(alpha, beta, row.depth, check) : search_pv_black(alpha, beta, row.depth, check);
+                });
+            });
+            std::vector<int> iid;
+            for (const Call& c : t.calls)
+                if (c.same_side) {
+                    EXPECT_EQ(PV, c.kind);
+                    EXPECT_EQ(alpha - row.depth, c.alpha);
+                    EXPECT_EQ(beta + row.depth, c.bound);
+                    iid.push_back(c.depth);
+                }
+            // The second search comes only after the first beat the widened alpha.
+            if (row.iid.size() == 2 && !t.calls.empty() && t.calls[0].result <= alpha - row.depth)
+                EXPECT_EQ(std::vector<int>{row.iid[0]}, iid);
+            else
+                EXPECT_EQ(row.iid, iid);
+        }
+}
+
+// In check with a single evasion, the hash move is searched at the full depth; the node also
+// returns 0 in stalemate and the mated score in checkmate, storing nothing.
+TEST(PvSearch, SingleReplyAndNoLegalMove) {
+    for (const Fixture& fx : both("7k/8/8/8/8/8/3R1PPP/r5K1 w - - 0 1")) {
+        SCOPED_TRACE(fx.fen);
+        search_root(fx.fen.c_str());
+        tt_store_lower(cur->key, fx.move("d2d1"), 2, -500);
+        const Trace t = trace([&] { return pv(-1000, 1000, 8); });
+        ASSERT_FALSE(t.calls.empty());
+        EXPECT_EQ(PV, t.calls[0].kind);
+        EXPECT_EQ(fx.move("d2d1"), t.calls[0].move);
+        EXPECT_EQ(8, t.calls[0].depth);
+    }
+    for (const Fixture& fx : both("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1")) {
+        SCOPED_TRACE(fx.fen);
+        search_root(fx.fen.c_str());
+        EXPECT_EQ(0, pv(-100, 100, 8));
+        EXPECT_FALSE(has_entry(cur->key));
+    }
+    for (const Fixture& fx : both("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1")) {
+        SCOPED_TRACE(fx.fen);
+        search_root(fx.fen.c_str());
+        play(fx.move("a1a8"));
+        EXPECT_EQ(1 - SCORE_MATE, pv(-100, 100, 8));
+        EXPECT_FALSE(has_entry(cur->key));
+    }
+}
+
+// The only move undoes the side's previous move: with alpha at least 1 it is not searched,
+// the node scores 0 and stores that as an upper bound.
+TEST(PvSearch, MoveBackOnlyNode) {
+    for (const Fixture& fx : both("2k2r2/8/8/8/8/8/1r6/7K w - - 0 1")) {
+        SCOPED_TRACE(fx.fen);
+        search_root(fx.fen.c_str());
+        play(fx.move("h1g1"));
+        play(fx.move("b2a2"));
+        const int64_t before = moves_made();
+        EXPECT_EQ(0, pv(1, 100, 4));
+        EXPECT_EQ(before, moves_made());
+        EXPECT_TRUE(has_upper(cur->key, 4, 0));
+    }
+}
+
+// Stores an upper bound for the position after m, so that a null-window search of m there
+// ends at once with that score.
+void plant_upper_after(Move m, int score) {
+    play(m);
+    tt_store_upper(cur->key, 30, score);
+    if (board.white_to_move) unmake_move_black(m); else unmake_move_white(m);
+}
+
+// A later move that beats alpha in its null-window search is searched again with the full
+// window; from depth 16, beating alpha by more than 16 deepens the re-search to depth - 1, by
+// more than 32 to depth. Planted table bounds give two quiet moves those margins; beta is
+// out of reach of every other move, so alpha stays put.
+TEST(PvSearch, ReSearchDepths) {
+    struct Row { int depth; int small_margin_depth; int large_margin_depth; };
+    const Row rows[] = {{16, 15, 16}, {14, 12, 12}};
+    for (const Fixture& fx : both(ITALIAN))
+        for (const Row& row : rows) {
+            SCOPED_TRACE(fx.fen + " depth " + std::to_string(row.depth));
+            search_root(fx.fen.c_str());
+            const int alpha = cur->static_eval + 100, beta = cur->static_eval + 200;
+            tt_store_lower(cur->key, fx.move("h2h3"), 10, -500);  // a hash move and no IID
+            const Move small = fx.move("d2d3"), large = fx.move("b1c3");
+            plant_upper_after(small, -alpha - 20);
+            plant_upper_after(large, -alpha - 40);
+            const Trace t = trace([&] { return pv(alpha, beta, row.depth); });
+            for (Move m : {small, large}) {
+                std::vector<Call> of_m;
+                for (const Call& c : t.calls)
+                    if (!c.same_side && c.move == m) of_m.push_back(c);
+                ASSERT_EQ(2u, of_m.size()) << "move " << m;
+                EXPECT_EQ(CUT, of_m[0].kind);
+                EXPECT_EQ(row.depth - 2, of_m[0].depth);
+                EXPECT_EQ(-alpha, of_m[0].bound);
+                EXPECT_EQ(PV, of_m[1].kind);
+                EXPECT_EQ(m == small ? row.small_margin_depth : row.large_margin_depth, of_m[1].depth);
+                EXPECT_EQ(-beta, of_m[1].alpha);
+                EXPECT_EQ(-alpha, of_m[1].bound);
+            }
+        }
+}
+
 }  // namespace
