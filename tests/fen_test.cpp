@@ -250,7 +250,8 @@ TEST(Fen, PositionErrors) {
             p = end + 1;
         }
         EXPECT_EQ(printed, expected) << row.fen;
-        EXPECT_TRUE(position_ready) << row.fen;
+        // Only a position whose one fault was its castling rights may be searched.
+        EXPECT_EQ(position_ready, printed.empty() || expected == "error positional: castle illegale\n") << row.fen;
         EXPECT_EQ(position_error_count, int(std::count(expected.begin(), expected.end(), '\n'))) << row.fen;
     }
 }

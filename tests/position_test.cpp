@@ -74,4 +74,32 @@ TEST(PositionProtocol, SyntaxFaultsAreSilent) {
     for (const char* line : lines) EXPECT_EQ(reply_to(engine, line), std::vector<std::string>{}) << line;
 }
 
+// A position that failed its checks is not searched, yet every go is answered; one whose only
+// fault was its castling rights is searched with those rights dropped.
+TEST(PositionProtocol, GoOnAFaultyPosition) {
+    const struct {
+        const char* line;
+        bool searched;
+    } rows[] = {
+        {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", false},
+        {"position fen 4k3/8/8/8/8/8/8/KK6 w - - 0 1", false},
+        {"position fen 4k2P/8/8/8/8/8/8/4K3 w - - 0 1", false},
+        {"position fen 4k3/8/8/8/8/8/8/4K2R w k - 0 1", true},
+        {"position fen 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", false},
+    };
+    EngineProcess engine;
+    skip_banner(engine);
+    for (const auto& row : rows) {
+        reply_to(engine, row.line);
+        if (row.searched) {
+            engine.send("go depth 3");
+            const auto best = engine.wait_for("bestmove");
+            ASSERT_TRUE(best) << row.line;
+            EXPECT_NE(*best, "bestmove NULL") << row.line;
+        } else {
+            EXPECT_EQ(reply_to(engine, "go depth 3"), std::vector<std::string>{"bestmove NULL"}) << row.line;
+        }
+    }
+}
+
 }  // namespace

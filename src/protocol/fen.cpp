@@ -217,6 +217,7 @@ void setup_position() {
     board.white_king_sq = uint8_t(board.piece_bb[W_KING] ? lsb(board.piece_bb[W_KING]) : 0);
     board.black_king_sq = uint8_t(board.piece_bb[B_KING] ? lsb(board.piece_bb[B_KING]) : 0);
 
+    bool castle_reported = false;
     // Each right needs its king and rook at home. The first one missing is reported once;
     // every right without its men is then dropped, so that castling never moves a rook that
     // is not there.
@@ -226,12 +227,11 @@ void setup_position() {
         static constexpr Square rook_home[4] = {H1, A1, H8, A8};
         static constexpr uint8_t king_code[4] = {W_KING, W_KING, B_KING, B_KING};
         static constexpr uint8_t rook_code[4] = {W_ROOK, W_ROOK, B_ROOK, B_ROOK};
-        bool reported = false;
         for (int i = 0; i < 4; ++i) {
             if (!(r.castling & right[i])) continue;
             if (board.piece_on[king_home[i]] == king_code[i] && board.piece_on[rook_home[i]] == rook_code[i]) continue;
-            if (!reported) report_position_error("castle illegale");
-            reported = true;
+            if (!castle_reported) report_position_error("castle illegale");
+            castle_reported = true;
             r.castling &= uint8_t(~right[i]);
         }
     }
@@ -250,5 +250,7 @@ void setup_position() {
         if (cur->black_attacks & board.piece_bb[W_KING]) report_position_error("black catture re");
     }
 
-    position_ready = true;
+    // Every check but the castling one (whose rights are dropped) leaves a position the
+    // search cannot play safely: a missing king, a pawn on an end rank, a king en prise.
+    position_ready = position_error_count == (castle_reported ? 1 : 0);
 }

@@ -73,7 +73,9 @@ void dispatch_command(char* line) {
     }
     if (std::strncmp(line, "go", 2) == 0) {
         parse_go(line);
+        // A position that failed its checks is not searched, but the go still gets its answer.
         if (position_ready) run_go();
+        else send_text("bestmove NULL\n");
         return;
     }
     if (std::strncmp(line, "position", 8) == 0) {
