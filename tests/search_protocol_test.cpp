@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "engine_process.h"
 
@@ -158,4 +159,63 @@ TEST(SearchProtocol, FindsMateInOne) {
     std::string best;
     ASSERT_EQ(count_bestmoves(engine, 20000, &best), 1);
     EXPECT_EQ(best.substr(0, 13), "bestmove d1d8");
+}
+
+TEST(SearchProtocol, EveryGoGetsExactlyOneBestmove) {
+    EngineProcess engine;
+    start(engine);
+    // Each row: the lines sent after the position, all of which end in one bestmove.
+    const std::vector<std::vector<std::string>> rows = {
+        {"go depth 1"},
+        {"go movetime 50"},
+        {"go wtime 300 btime 300"},
+        {"go wtime 1 btime 1 movestogo 1"},
+        {"go infinite", "isready", "stop"},
+        {"go ponder wtime 1000 btime 1000", "stop"},
+        {"go ponder depth 2", "ponderhit", "stop"},
+        {"go infinite", "go depth 1", "stop", "stop"},
+        {"goodbye depth 2"},
+        {"go depth 3 searchmoves e2e4 nodes 100 mate 2"},
+    };
+    for (const auto& row : rows) {
+        engine.send("position startpos moves e2e4 e7e5");
+        for (const auto& line : row) engine.send(line);
+        EXPECT_EQ(count_bestmoves(engine, 10000, nullptr, 100), 1) << row.front();
+    }
+    // A mated side, a stalemated one and a single legal move.
+    for (const char* fen : {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",
+                            "7k/8/8/8/8/8/6q1/7K w - - 0 1"}) {
+        engine.send(std::string("position fen ") + fen);
+        engine.send("go movetime 100");
+        EXPECT_EQ(count_bestmoves(engine, 10000, nullptr, 100), 1) << fen;
+    }
+    engine.send("isready");
+    EXPECT_TRUE(engine.wait_for("readyok", 5000));
+}
+
+TEST(SearchProtocol, EndOfInputDuringASearchEndsTheProgram) {
+    EngineProcess engine;
+    start(engine);
+    engine.send("go infinite");
+    engine.send("isready");
+    ASSERT_TRUE(engine.wait_for("readyok", 5000));
+    engine.close_input();
+    EXPECT_EQ(engine.wait_exit(5000), 0);
+}
+
+TEST(SearchProtocol, HostilePositionsWhileIdleLeaveTheEngineWorking) {
+    EngineProcess engine;
+    start(engine);
+    for (const char* line : {"position fen garbage", "position fen 8/8/8/8/8/8/8/8 w - - 0 1",
+                             "position fen 4k3/8/8/8/8/8/8/8 w - - 0 1", "position fen kkkkkkkk/8/8/8/8/8/8/KKKKKKKK w",
+                             "position", "position moves e2e4", "position startpos moves e2e5 zz \x7f\x01"}) {
+        engine.send(line);
+        engine.send("go depth 2");
+        engine.send("isready");
+        // Either a refusal or a search, but the engine answers and stays alive.
+        ASSERT_TRUE(engine.wait_for("readyok", 10000)) << line;
+    }
+    engine.send("position startpos");
+    engine.send("go depth 2");
+    EXPECT_EQ(count_bestmoves(engine, 10000), 1);
 }
