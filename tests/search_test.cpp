@@ -558,4 +558,24 @@ TEST(PvSearch, ReSearchDepths) {
         }
 }
 
+// Well below beta an all node skips late quiet moves by futility and quiet moves that lose
+// material by the exchange test, but never a move of a man that uncovers a check: every
+// move of the e4 knight is searched, while Nb3 (into the pawn's attack) is not.
+TEST(NullWindow, PruningSparesDiscoveredChecks) {
+    for (const Fixture& fx : both("4k3/8/8/8/2p1N3/8/8/N3R1K1 w - - 0 1")) {
+        SCOPED_TRACE(fx.fen);
+        search_root(fx.fen.c_str());
+        const int beta = cur->static_eval + 250;  // tactical mode only from 48 * 10 - 192 = 288
+        const Trace t = trace([&] { return all(beta, 10); });
+        auto searched = [&](const char* text) {
+            for (const Call& c : t.calls)
+                if (!c.same_side && c.move == fx.move(text)) return true;
+            return false;
+        };
+        for (const char* m : {"e4c3", "e4d2", "e4f2", "e4g3", "e4g5", "e4c5", "e4d6", "e4f6"}) EXPECT_TRUE(searched(m)) << m;
+        EXPECT_FALSE(searched("a1b3"));
+        EXPECT_LT(t.score, beta);
+    }
+}
+
 }  // namespace
