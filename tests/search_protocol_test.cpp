@@ -210,10 +210,19 @@ TEST(SearchProtocol, HostilePositionsWhileIdleLeaveTheEngineWorking) {
                              "position fen 4k3/8/8/8/8/8/8/8 w - - 0 1", "position fen kkkkkkkk/8/8/8/8/8/8/KKKKKKKK w",
                              "position", "position moves e2e4", "position startpos moves e2e5 zz \x7f\x01"}) {
         engine.send(line);
+        // Either a refusal or a search with at most one bestmove; the stop ends a search that
+        // still runs, so the readyok comes after its bestmove.
         engine.send("go depth 2");
+        engine.send("stop");
         engine.send("isready");
-        // Either a refusal or a search, but the engine answers and stays alive.
-        ASSERT_TRUE(engine.wait_for("readyok", 10000)) << line;
+        int bestmoves = 0;
+        for (;;) {
+            auto reply = engine.read_line(10000);
+            ASSERT_TRUE(reply) << line;
+            if (*reply == "readyok") break;
+            if (reply->rfind("bestmove", 0) == 0) ++bestmoves;
+        }
+        EXPECT_LE(bestmoves, 1) << line;
     }
     engine.send("position startpos");
     engine.send("go depth 2");
