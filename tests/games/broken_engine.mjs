@@ -1,0 +1,21 @@
+#!/usr/bin/env node
+// A deliberately broken UCI engine for testing the referee: it answers the protocol but
+// plays whatever its mode says. Modes: illegal (a move that is never legal at the start),
+// null (bestmove NULL), silent (never answers go), crash (exits on go), slow (a legal move
+// after 1.5 s, past a 1 s clock).
+import { createInterface } from 'node:readline';
+
+const mode = process.argv[2] || process.env.BROKEN_MODE || 'illegal';
+const rl = createInterface({ input: process.stdin });
+const say = (line) => process.stdout.write(line + '\n');
+rl.on('line', (line) => {
+  if (line === 'uci') { say('id name broken'); say('uciok'); }
+  else if (line === 'isready') say('readyok');
+  else if (line === 'quit') process.exit(0);
+  else if (line.startsWith('go')) {
+    if (mode === 'illegal') say('bestmove e2e5');
+    else if (mode === 'null') say('bestmove NULL');
+    else if (mode === 'crash') process.exit(3);
+    else if (mode === 'slow') setTimeout(() => say('bestmove e2e4'), 1500);
+  }
+});
