@@ -1,14 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <vector>
 
 #include "engine_process.h"
 
 TEST(Protocol, BannerThenIdentificationBlock) {
     EngineProcess engine;
-    auto first = engine.read_line();
-    ASSERT_TRUE(first);
-    EXPECT_EQ(*first, "Velkaro 0085 TA 01 x64");
+    std::vector<std::string> banner;
+    for (int i = 0; i < 4; ++i) {
+        auto line = engine.read_line();
+        ASSERT_TRUE(line) << "banner line " << i + 1;
+        banner.push_back(*line);
+    }
+    EXPECT_EQ(banner[0], "Velkaro 0085 TA 01 x64");
+    EXPECT_TRUE(std::regex_match(banner[1], std::regex("[A-Z][a-z]{2} [ 0-9]?[0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}")))
+        << banner[1];
+    EXPECT_FALSE(banner[2].empty());
+    EXPECT_TRUE(banner[3].empty());
     engine.send("uci");
     std::vector<std::string> lines;
     for (;;) {
