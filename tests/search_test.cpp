@@ -292,7 +292,9 @@ TEST(InCheck, EvasionDepths) {
                 const Trace t = trace([&] { return node_call(row.kind, beta, 10); });
                 const std::vector<int> first = first_depths(t);
                 // Out of reach, beta makes the node search every evasion; closer, it may stop early.
-                if (margin == 300) ASSERT_EQ(first.size(), row.first.size());
+                if (margin == 300) {
+                    ASSERT_EQ(first.size(), row.first.size());
+                }
                 ASSERT_LE(first.size(), row.first.size());
                 EXPECT_TRUE(std::equal(first.begin(), first.end(), row.first.begin()));
                 for (size_t i = 0; i + 1 < t.calls.size(); ++i)
@@ -420,7 +422,9 @@ TEST(PvSearch, TableEntriesThatEndTheNode) {
         const int64_t before = moves_made();
         const int score = pv(-1000, 1000, row.depth);
         EXPECT_EQ(row.ends, moves_made() == before);
-        if (row.ends) EXPECT_EQ(row.score, score);
+        if (row.ends) {
+            EXPECT_EQ(row.score, score);
+        }
     }
 }
 

@@ -322,6 +322,8 @@ inline bool tt_probe_pv(int depth, int& score, Move& hash_move, int& dmax) {
 // Returns false, with the move already taken back, when it left Us's king attacked.
 template <Colour Us> inline bool make_legal(Move m, int lo, int hi) {
     make<Us>(m);
+    // The child probes the table first: start loading its bucket while the evaluation runs.
+    tt_prefetch(cur->key);
     evaluate(lo, hi, m);
     if ((Us == WHITE ? cur->white_king_checkers : cur->black_king_checkers) != 0) {
         unmake<Us>(m);
