@@ -206,6 +206,21 @@ PhaseScore eval_side(const PawnEntry& entry, Sides& st) {
         if (a & their_queens) ++threats;
     }
 
+    // What a bishop or knight on sq attacking a threatens, and suffers from enemy pawns;
+    // other_minors is the enemy's minor of the other kind.
+    auto minor_threats = [&](Square sq, Bitboard a, Bitboard other_minors) {
+        if (a & their_pawns & undefended) s += S(3, 4);
+        if (a & other_minors & undefended) s += S(5, 5);
+        if (a & their_majors) {
+            s += S(7, 10);
+            ++threats;
+        }
+        if (bit(sq) & their_pawn_att) {
+            s -= S(5, 7);
+            ++suffered;
+        }
+    };
+
     const Bitboard bishops = board.piece_bb[Own + W_LIGHT_BISHOP] | board.piece_bb[Own + W_DARK_BISHOP];
     for (Bitboard b = bishops; b;) {
         const Square sq = pop_lsb(b);
@@ -219,16 +234,7 @@ PhaseScore eval_side(const PawnEntry& entry, Sides& st) {
         }
         s += S(5, 5) * popcount(a & ranks_ahead<Us>(sq) & minor_room);
         if (a & our_zone) s += S(2, 1);
-        if (a & their_pawns & undefended) s += S(3, 4);
-        if (a & their_knights & undefended) s += S(5, 5);
-        if (a & their_majors) {
-            s += S(7, 10);
-            ++threats;
-        }
-        if (bit(sq) & their_pawn_att) {
-            s -= S(5, 7);
-            ++suffered;
-        }
+        minor_threats(sq, a, their_knights);
         // Pawns on the bishop's colour: loose enemy ones behind it are targets, the rest block it.
         const bool dark = bit(sq) & DARK_SQUARES;
         const Bitboard colour = dark ? DARK_SQUARES : ~DARK_SQUARES;
@@ -256,16 +262,7 @@ PhaseScore eval_side(const PawnEntry& entry, Sides& st) {
         }
         s += S(6, 8) * popcount(a & ranks_ahead<Us>(sq) & minor_room);
         if (a & (our_zone | bit(our_king))) s += S(4, 2);
-        if (a & their_pawns & undefended) s += S(3, 4);
-        if (a & their_bishops & undefended) s += S(5, 5);
-        if (a & their_majors) {
-            s += S(7, 10);
-            ++threats;
-        }
-        if (bit(sq) & their_pawn_att) {
-            s -= S(5, 7);
-            ++suffered;
-        }
+        minor_threats(sq, a, their_bishops);
         if (outpost_square(sq)) {
             if (bit(sq) & our_pawn_att) {
                 if (a & zone_or_loose) {
