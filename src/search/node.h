@@ -124,19 +124,6 @@ template <Colour C> inline int search_pv_for(int alpha, int beta, int depth, boo
     else return search_pv_black(alpha, beta, depth, in_check);
 }
 
-// The null-window child for child depth d of a move that gave no check: quiescence at 1 or
-// less, the shallow node up to 7, then the cut node (Cut) or the all node.
-template <Colour C, bool Cut> inline int null_window_child(int beta, int d) {
-    if (d <= 1) return qsearch_for<C>(beta, 0);
-    if (d <= 7) return search_shallow_for<C>(beta, d);
-    if constexpr (Cut) return search_cut_for<C>(beta, d); else return search_all_for<C>(beta, d);
-}
-// The same for a move that gave check: the shallow in-check node up to 7.
-template <Colour C, bool Cut> inline int null_window_check_child(int beta, int d) {
-    if (d <= 7) return search_shallow_check_for<C>(beta, d);
-    if constexpr (Cut) return search_cut_check_for<C>(beta, d); else return search_all_check_for<C>(beta, d);
-}
-
 // ---------------------------------------------------------------------------------------
 // Colour facts about the current position
 
