@@ -216,15 +216,13 @@ constexpr bool probe_deep(ProbeRule r) { return r <= PROBE_EXCLUDED_CHECK; }
 template <Colour Us, ProbeRule Rule>
 inline bool tt_probe(uint64_t key, int beta, int depth, int& score, Move& hash_move) {
     const TransEntry* bucket = tt_bucket(key);
-    const uint32_t lock = uint32_t(key >> 32);
+    const uint32_t lock = tt_lock(key);
     unsigned best_lower = 0;
     hash_move = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < TT_BUCKET_SIZE; ++i) {
         const TransEntry& e = bucket[i];
         if (e.lock != lock) continue;
-        if (e.move != 0 && e.depth_lower > best_lower) {
-            best_lower = e.depth_lower;
-            hash_move = e.move;
+        if (tt_take_hash_move(e, best_lower, hash_move)) {
             if constexpr (probe_deep(Rule)) (cur + 1)->move = e.move;
         }
         if (e.depth_lower != 0 && int(e.depth_lower) >= depth && e.score_lower >= beta) {
@@ -256,16 +254,13 @@ inline bool tt_probe(uint64_t key, int beta, int depth, int& score, Move& hash_m
 // otherwise any stored lower bound at or above beta, or upper bound at or below alpha.
 inline bool tt_probe_pv_quiesce(uint64_t key, int alpha, int beta, int& score, Move& hash_move) {
     const TransEntry* bucket = tt_bucket(key);
-    const uint32_t lock = uint32_t(key >> 32);
+    const uint32_t lock = tt_lock(key);
     unsigned best_lower = 0;
     hash_move = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < TT_BUCKET_SIZE; ++i) {
         const TransEntry& e = bucket[i];
         if (e.lock != lock) continue;
-        if (e.move != 0 && e.depth_lower > best_lower) {
-            best_lower = e.depth_lower;
-            hash_move = e.move;
-        }
+        tt_take_hash_move(e, best_lower, hash_move);
         if (e.flags & TT_EXACT) { score = e.score_upper; return true; }
         if (e.depth_lower != 0 && e.score_lower >= beta) { score = e.score_lower; return true; }
         if (e.depth_upper != 0 && e.score_upper <= alpha) { score = e.score_upper; return true; }
@@ -279,18 +274,14 @@ inline bool tt_probe_pv_quiesce(uint64_t key, int alpha, int beta, int& score, M
 inline bool tt_probe_pv(int depth, int& score, Move& hash_move, int& dmax) {
     const uint64_t key = cur->key;
     TransEntry* bucket = tt_bucket(key);
-    const uint32_t lock = uint32_t(key >> 32);
+    const uint32_t lock = tt_lock(key);
     unsigned best_lower = 0;
     hash_move = 0;
     dmax = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < TT_BUCKET_SIZE; ++i) {
         TransEntry& e = bucket[i];
         if (e.lock != lock) continue;
-        if (e.move != 0 && e.depth_lower > best_lower) {
-            best_lower = e.depth_lower;
-            hash_move = e.move;
-            (cur + 1)->move = e.move;
-        }
+        if (tt_take_hash_move(e, best_lower, hash_move)) (cur + 1)->move = e.move;
         const int c = e.depth_lower > e.depth_upper ? e.depth_lower : e.depth_upper;
         if (c > dmax) dmax = c;
         if ((e.flags & TT_EXACT) && c >= depth) {
