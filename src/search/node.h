@@ -250,6 +250,17 @@ inline bool tt_probe(uint64_t key, int beta, int depth, int& score, Move& hash_m
     return false;
 }
 
+// Entry of the kinds that probe with PROBE_BOUNDS (both null-window quiescence kinds and the
+// shallow node in check), in their order: the stack guard, the draw rules, a bound beyond the
+// score range, a table cut-off. True when the node ends with *score; else hash holds the
+// table's hash move.
+template <Colour Us> inline bool bounds_node_entry(int beta, int depth, int& score, Move& hash) {
+    if (stack_exhausted()) { score = cur->static_eval; return true; }
+    if (is_rule_draw()) { score = 0; return true; }
+    if (bound_out_of_range(beta, score)) return true;
+    return tt_probe<Us, PROBE_BOUNDS>(cur->key, beta, depth, score, hash);
+}
+
 // Probe of PV quiescence: an exact entry ends it with its upper score whatever the window;
 // otherwise any stored lower bound at or above beta, or upper bound at or below alpha.
 inline bool tt_probe_pv_quiesce(uint64_t key, int alpha, int beta, int& score, Move& hash_move) {
