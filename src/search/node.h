@@ -5,8 +5,10 @@
 // Every helper here reads and writes the global position directly; none allocates.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
+#include "board/attacks.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/picker.h"
@@ -28,6 +30,9 @@ constexpr int LAZY_MARGIN_SHALLOW = 150;  // shallow, shallow in check, quiescen
 // The window that asks the evaluation for a full score (PV kinds).
 constexpr int NO_LAZY_LO = -2147418112;
 constexpr int NO_LAZY_HI = 2147418112;
+
+// Material phase below which little piece material is left: an evasion costs a half ply more.
+constexpr int LOW_PHASE = 18;
 
 // Best score of a PV node before any legal move was found.
 constexpr int SCORE_NONE = -32750;
@@ -143,7 +148,17 @@ template <Colour Us> inline bool only_king_and_pawns() {
     return own_men<Us>() == (men<Us>(W_KING) | men<Us>(W_PAWN));
 }
 
+// A pawn of Us arrived on to (relative square at least min_square) with no enemy pawn ahead
+// of it on its own or a neighbouring file. Read after the move was made.
+template <Colour Us> inline bool passed_pawn_arrived(Square to, Square min_square) {
+    constexpr Colour Them = opposite(Us);
+    if (board.piece_on[to] != piece_of<Us>(W_PAWN) || relative<Us>(to) < min_square) return false;
+    const Bitboard* mask = Us == WHITE ? passed_mask_white : passed_mask_black;
+    return (mask[to] & men<Them>(W_PAWN)) == 0;
+}
+
 inline Bitboard square_bb(Square s) { return Bitboard(1) << s; }
+inline int floor_log2(int v) { return std::bit_width(unsigned(v)) - 1; }
 
 // Learned positional gain of m for the man on its origin (read before m is made).
 inline int move_gain(Move m) {

@@ -59,7 +59,8 @@ template <Colour Us> inline bool try_quiesce(Move m, int beta, int child_qdepth,
 // Score s of m in a PV quiescence node: raises best; above alpha it raises alpha and makes m
 // the best move, stored as a lower bound on every such rise when StoreEachRise, else only on
 // the fail high. True on the fail high.
-template <bool StoreEachRise> inline bool pv_quiesce_rise(Move m, int s, int& alpha, int beta, int& best, Move& best_move) {
+template <bool StoreEachRise>
+inline bool pv_quiesce_rise(Move m, int s, int& alpha, int beta, int& best, Move& best_move) {
     if (s > best) {
         best = s;
         if (s > alpha) {

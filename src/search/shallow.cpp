@@ -157,7 +157,7 @@ template <Colour Us> int search_shallow_check(int beta, int depth) {
         }
         if (!make_legal<Us>(m, beta - LAZY_MARGIN_SHALLOW, beta + LAZY_MARGIN_SHALLOW)) continue;
         // With little material left an evasion costs a half ply more.
-        const bool thin = material_phase(cur->material) < 18;
+        const bool thin = material_phase(cur->material) < LOW_PHASE;
         if (gave_check<Us>()) {
             score = -search_shallow_check_for<Them>(1 - beta, thin ? depth - 1 : depth);
         } else {
