@@ -410,17 +410,18 @@ inline void sort_descending(MoveWord* list, MoveWord* end) {
     }
 }
 
-// Orders the evasions of [list, end): the hash move is removed (its word set to 0), captures
-// keep their capture-order key, the killers come next, other evasions by history. Bit 15 of
-// a history key is kept as the generator set it unless HistoryBit15 (the deep in-check kinds
-// OR in the whole shifted history value). Zeroed words sink to the end.
-template <bool HistoryBit15 = false>
+// Orders the evasions of [list, end): the hash move is removed (its word set to 0; zeroed
+// words sink to the end), or with KeepHash put first; captures keep their capture-order key,
+// the killers come next, other evasions by history. Bit 15 of a history key is kept as the
+// generator set it unless HistoryBit15 (the deep in-check kinds and the PV node OR in the
+// whole shifted history value).
+template <bool HistoryBit15 = false, bool KeepHash = false>
 inline void order_evasions(MoveWord* list, MoveWord* end, Move hash) {
     const Move k1 = cur->killer1, k2 = cur->killer2;
     for (MoveWord* p = list; p != end; ++p) {
         const MoveWord w = *p;
         const Move m = Move(w & 0x7FFF);
-        if (m == hash) { *p = 0; continue; }
+        if (m == hash) { *p = KeepHash ? w | 0xFFFF0000u : 0; continue; }
         if (w > 0x80000000u) continue;
         if (m == k1 && k1) *p = w | 0x7FFF8000u;
         else if (m == k2 && k2) *p = w | 0x7FFF0000u;

@@ -18,17 +18,7 @@ inline bool quiet_here(Move m) { return board.piece_on[move_to(m)] == EMPTY && (
 // the rest by history. Returns the number of evasions.
 template <Colour Us> int prepare_evasions(MovePicker* p, Move h) {
     MoveWord* end = gen_evasions_for<Us>(p->move_list, ~Bitboard(0));
-    const Move k1 = cur->killer1, k2 = cur->killer2;
-    for (MoveWord* w = p->move_list; w != end; ++w) {
-        const Move m = Move(*w & 0x7FFF);
-        if (m == h) *w |= 0xFFFF0000u;
-        else if (*w <= 0x80000000u) {
-            if (k1 && m == k1) *w |= 0x7FFF8000u;
-            else if (k2 && m == k2) *w |= 0x7FFF0000u;
-            else *w |= MoveWord(history[board.piece_on[move_from(m)]][move_to(m)]) << 15;
-        }
-    }
-    sort_descending(p->move_list, end);
+    order_evasions<true, true>(p->move_list, end, h);
     p->stage = PICK_LIST;
     p->index = 0;
     p->hash_move = h;
