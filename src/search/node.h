@@ -28,8 +28,8 @@ constexpr int LAZY_MARGIN_DEEP = 300;     // cut, all, excluded and their in-che
 constexpr int LAZY_MARGIN_SHALLOW = 150;  // shallow, shallow in check, quiescence
 
 // The window that asks the evaluation for a full score (PV kinds).
-constexpr int NO_LAZY_LO = -2147418112;
-constexpr int NO_LAZY_HI = 2147418112;
+constexpr int NO_LAZY_LO = EVAL_NO_WINDOW_LO;
+constexpr int NO_LAZY_HI = EVAL_NO_WINDOW_HI;
 
 // Material phase below which little piece material is left: an evasion costs a half ply more.
 constexpr int LOW_PHASE = 18;
