@@ -142,6 +142,10 @@ template <Colour Us> inline Bitboard own_attacks() { return Us == WHITE ? cur->w
 template <Colour Us> inline Bitboard discovered_check_mask() {
     return Us == WHITE ? cur->black_king_blockers : cur->white_king_blockers;
 }
+// The men giving check to the king of colour C in the current record.
+template <Colour C> inline Bitboard king_checkers() {
+    return C == WHITE ? cur->white_king_checkers : cur->black_king_checkers;
+}
 template <Colour Us> inline bool has_pieces() { return (cur->eval_flags & PIECES_FLAG<Us>) != 0; }
 // Us has no man but its king and pawns.
 template <Colour Us> inline bool only_king_and_pawns() {
@@ -329,7 +333,7 @@ template <Colour Us> inline bool make_legal(Move m, int lo, int hi) {
     // The child probes the table first: start loading its bucket while the evaluation runs.
     tt_prefetch(cur->key);
     evaluate(lo, hi, m);
-    if ((Us == WHITE ? cur->white_king_checkers : cur->black_king_checkers) != 0) {
+    if (king_checkers<Us>() != 0) {
         unmake<Us>(m);
         return false;
     }
@@ -337,7 +341,7 @@ template <Colour Us> inline bool make_legal(Move m, int lo, int hi) {
 }
 // After a move of Us has been made: does it give check?
 template <Colour Us> inline bool gave_check() {
-    return (Us == WHITE ? cur->black_king_checkers : cur->white_king_checkers) != 0;
+    return king_checkers<opposite(Us)>() != 0;
 }
 
 // Move-back rule: m, from a node whose bound (beta; alpha in a PV node) is at least 1, undoes

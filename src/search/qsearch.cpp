@@ -242,8 +242,7 @@ template <Colour Us> int qsearch_pv(int alpha, int beta, int qdepth) {
             const Move m = Move(*p & 0x7FFF);
             make<Us>(m);
             evaluate(NO_LAZY_LO, NO_LAZY_HI, m);
-            if (-cur->static_eval < alpha || (Us == WHITE ? cur->white_king_checkers : cur->black_king_checkers) ||
-                gave_check<Us>()) {
+            if (-cur->static_eval < alpha || king_checkers<Us>() || gave_check<Us>()) {
                 unmake<Us>(m);
                 continue;
             }

@@ -40,11 +40,6 @@ int root_count() {
     return n;
 }
 
-// The checkers of a colour's king in the current record.
-template <Colour Us> Bitboard king_checkers() {
-    return Us == WHITE ? cur->white_king_checkers : cur->black_king_checkers;
-}
-
 // Whether m, pseudo-legal here, leaves the mover's king safe.
 template <Colour Us> bool is_legal(Move m) {
     make<Us>(m);
