@@ -5,26 +5,15 @@
 
 namespace {
 
-int q(int beta, int qdepth) {
-    return checked("qsearch", [&] {
-        return board.white_to_move ? qsearch_white(beta, qdepth) : qsearch_black(beta, qdepth);
-    });
-}
+int q(int beta, int qdepth) { return checked_node("qsearch", qsearch_white, qsearch_black, beta, qdepth); }
 int q_check(int beta, int qdepth) {
-    return checked("qsearch_check", [&] {
-        return board.white_to_move ? qsearch_check_white(beta, qdepth) : qsearch_check_black(beta, qdepth);
-    });
+    return checked_node("qsearch_check", qsearch_check_white, qsearch_check_black, beta, qdepth);
 }
 int q_pv(int alpha, int beta, int qdepth) {
-    return checked("qsearch_pv", [&] {
-        return board.white_to_move ? qsearch_pv_white(alpha, beta, qdepth) : qsearch_pv_black(alpha, beta, qdepth);
-    });
+    return checked_node("qsearch_pv", qsearch_pv_white, qsearch_pv_black, alpha, beta, qdepth);
 }
 int q_pv_check(int alpha, int beta, int qdepth) {
-    return checked("qsearch_pv_check", [&] {
-        return board.white_to_move ? qsearch_pv_check_white(alpha, beta, qdepth)
-                                   : qsearch_pv_check_black(alpha, beta, qdepth);
-    });
+    return checked_node("qsearch_pv_check", qsearch_pv_check_white, qsearch_pv_check_black, alpha, beta, qdepth);
 }
 // The node kind the search would call for the side to move, null window.
 int q_any(int beta, int qdepth) { return side_in_check() ? q_check(beta, qdepth) : q(beta, qdepth); }
@@ -32,12 +21,6 @@ int q_pv_any(int alpha, int beta, int qdepth) {
     return side_in_check() ? q_pv_check(alpha, beta, qdepth) : q_pv(alpha, beta, qdepth);
 }
 
-bool has_entry(uint64_t key) {
-    const TransEntry* b = tt_bucket(key);
-    for (int i = 0; i < 4; ++i)
-        if (b[i].lock == tt_lock(key) && (b[i].depth_lower || b[i].depth_upper)) return true;
-    return false;
-}
 
 TEST(Quiescence, StandPatReturnsAtOnceWithoutMovesOrStore) {
     for (const char* fen : {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",

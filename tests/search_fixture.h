@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "board/make_move.h"
 #include "board/movegen.h"
@@ -101,6 +102,21 @@ template <class F> int checked(const std::string& what, F call) {
     const int score = call();
     before.expect_unchanged(what);
     return score;
+}
+
+// Calls the twin of a node kind for the side to move, checked as above:
+// checked_node("qsearch", qsearch_white, qsearch_black, beta, qdepth).
+template <class... A>
+int checked_node(const std::string& what, int (*white)(A...), int (*black)(A...), std::type_identity_t<A>... args) {
+    return checked(what, [&] { return board.white_to_move ? white(args...) : black(args...); });
+}
+
+// Whether key's bucket holds a bound of any depth for key.
+inline bool has_entry(uint64_t key) {
+    const TransEntry* b = tt_bucket(key);
+    for (int i = 0; i < TT_BUCKET_SIZE; ++i)
+        if (b[i].lock == tt_lock(key) && (b[i].depth_lower || b[i].depth_upper)) return true;
+    return false;
 }
 
 inline int64_t white_moves_made() { return node_count_white; }

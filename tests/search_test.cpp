@@ -17,31 +17,19 @@ using namespace child_trace;
 
 bool white() { return board.white_to_move != 0; }
 
-int cut(int beta, int depth) {
-    return checked("search_cut", [&] { return white() ? search_cut_white(beta, depth) : search_cut_black(beta, depth); });
-}
-int all(int beta, int depth) {
-    return checked("search_all", [&] { return white() ? search_all_white(beta, depth) : search_all_black(beta, depth); });
-}
+int cut(int beta, int depth) { return checked_node("search_cut", search_cut_white, search_cut_black, beta, depth); }
+int all(int beta, int depth) { return checked_node("search_all", search_all_white, search_all_black, beta, depth); }
 int excluded(int beta, int depth, Move x) {
-    return checked("search_excluded", [&] {
-        return white() ? search_excluded_white(beta, depth, x) : search_excluded_black(beta, depth, x);
-    });
+    return checked_node("search_excluded", search_excluded_white, search_excluded_black, beta, depth, x);
 }
 int cut_check(int beta, int depth) {
-    return checked("search_cut_check", [&] {
-        return white() ? search_cut_check_white(beta, depth) : search_cut_check_black(beta, depth);
-    });
+    return checked_node("search_cut_check", search_cut_check_white, search_cut_check_black, beta, depth);
 }
 int all_check(int beta, int depth) {
-    return checked("search_all_check", [&] {
-        return white() ? search_all_check_white(beta, depth) : search_all_check_black(beta, depth);
-    });
+    return checked_node("search_all_check", search_all_check_white, search_all_check_black, beta, depth);
 }
 int excluded_check(int beta, int depth, Move x) {
-    return checked("search_excluded_check", [&] {
-        return white() ? search_excluded_check_white(beta, depth, x) : search_excluded_check_black(beta, depth, x);
-    });
+    return checked_node("search_excluded_check", search_excluded_check_white, search_excluded_check_black, beta, depth, x);
 }
 
 // The node kinds with a (beta, depth) interface, by name, for tables.
@@ -98,10 +86,7 @@ std::vector<Fixture> both(const char* fen) { return {{fen, false}, {mirror_fen(f
 const char* const ITALIAN = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
 
 int pv(int alpha, int beta, int depth) {
-    const bool check = side_in_check();
-    return checked("search_pv", [&] {
-        return board.white_to_move ? search_pv_white(alpha, beta, depth, check) : search_pv_black(alpha, beta, depth, check);
-    });
+    return checked_node("search_pv", search_pv_white, search_pv_black, alpha, beta, depth, side_in_check());
 }
 
 // Searches the root with the PV node at depths 2, 4, ... up to max_depth, as the root's
@@ -334,12 +319,6 @@ bool has_upper(uint64_t key, int depth, int score, uint8_t flag = 0) {
             return true;
     return false;
 }
-bool has_entry(uint64_t key) {
-    const TransEntry* b = tt_bucket(key);
-    for (int i = 0; i < 4; ++i)
-        if (b[i].lock == tt_lock(key) && (b[i].depth_lower || b[i].depth_upper)) return true;
-    return false;
-}
 // The key an excluded-move node keeps its entries under.
 uint64_t excluded_key(Move x) {
     const int own = white() ? W_KING : B_KING, enemy = white() ? B_KING : W_KING;
@@ -456,12 +435,7 @@ TEST(PvSearch, InternalIterativeDeepening) {
             search_root(fx.fen.c_str());
             if (row.hash_depth) tt_store_lower(cur->key, fx.move("d2d3"), row.hash_depth, -500);
             const int alpha = cur->static_eval - 50, beta = cur->static_eval + 50;
-            const bool check = side_in_check();
-            const Trace t = trace([&] {
-                return checked("search_pv", [&] {
-                    return white() ? search_pv_white(alpha, beta, row.depth, check) : search_pv_black(alpha, beta, row.depth, check);
-                });
-            });
+            const Trace t = trace([&] { return pv(alpha, beta, row.depth); });
             std::vector<int> iid;
             for (const Call& c : t.calls)
                 if (c.same_side) {

@@ -8,14 +8,10 @@
 namespace {
 
 int shallow(int beta, int depth) {
-    return checked("search_shallow", [&] {
-        return board.white_to_move ? search_shallow_white(beta, depth) : search_shallow_black(beta, depth);
-    });
+    return checked_node("search_shallow", search_shallow_white, search_shallow_black, beta, depth);
 }
 int shallow_check(int beta, int depth) {
-    return checked("search_shallow_check", [&] {
-        return board.white_to_move ? search_shallow_check_white(beta, depth) : search_shallow_check_black(beta, depth);
-    });
+    return checked_node("search_shallow_check", search_shallow_check_white, search_shallow_check_black, beta, depth);
 }
 int shallow_any(int beta, int depth) { return side_in_check() ? shallow_check(beta, depth) : shallow(beta, depth); }
 

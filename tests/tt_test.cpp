@@ -33,6 +33,11 @@ protected:
         e = TransEntry{};
         e.lock = lock, e.flags = flags, e.age = uint8_t(age), e.depth_upper = uint8_t(du), e.depth_lower = uint8_t(dl);
     }
+    // Makes key the current record's (the keyless stores use it) and returns its bucket.
+    static TransEntry* make_current(uint64_t key) {
+        cur->key = key;
+        return tt_bucket(key);
+    }
     static bool is_zero(const TransEntry& e) {
         static const TransEntry zero{};
         return std::memcmp(&e, &zero, sizeof e) == 0;
@@ -194,10 +199,9 @@ TEST_F(TransTable, LowerStoreNeverUpdatesAnExactSlotInPlace) {
     tt_age = 1;
     const uint32_t lock = 0x01020304u;
     const uint64_t key = key_of(lock, 9);
-    cur->key = key;
+    TransEntry* e = make_current(key);
     tt_store_exact(0x0222, 10, 33);
     tt_store_lower(key, 0x0333, 20, 60);
-    TransEntry* e = tt_bucket(key);
     EXPECT_EQ(e[0].flags, TT_EXACT);
     EXPECT_EQ(e[0].depth_lower, 10);
     EXPECT_EQ(e[1].lock, lock);
@@ -210,8 +214,7 @@ TEST_F(TransTable, LowerStoreNeverUpdatesAnExactSlotInPlace) {
 
     // When the replacement rule picks the exact slot itself, it becomes a plain lower slot.
     const uint64_t key2 = key_of(lock, 10);
-    cur->key = key2;
-    TransEntry* f = tt_bucket(key2);
+    TransEntry* f = make_current(key2);
     tt_store_exact(0x0222, 10, 33);
     for (int i = 1; i < 4; ++i) put(f[i], 0xEEEE0000u + i, TT_LOWER, 1, 0, 30);
     tt_store_lower(key2, 0x0333, 20, 60);
@@ -225,8 +228,7 @@ TEST_F(TransTable, ExactStoreErasesLaterSlotsItSupersedes) {
     tt_age = 5;
     const uint32_t lock = 0x0BADF00Du;
     const uint64_t key = key_of(lock, 11);
-    cur->key = key;
-    TransEntry* e = tt_bucket(key);
+    TransEntry* e = make_current(key);
     put(e[0], 0x11110000u, TT_LOWER, 5, 0, 40);  // another position, deep and current
     put(e[1], lock, TT_LOWER, 5, 0, 8);
     put(e[2], 0x22220000u, TT_UPPER, 5, 3, 0);
@@ -247,8 +249,7 @@ TEST_F(TransTable, ExactStoreErasesLaterSlotsItSupersedes) {
 
     // A later slot of the same position deeper than the new result stays.
     const uint64_t key2 = key_of(lock, 12);
-    cur->key = key2;
-    TransEntry* f = tt_bucket(key2);
+    TransEntry* f = make_current(key2);
     put(f[0], lock, TT_LOWER, 5, 0, 6);
     put(f[2], lock, TT_UPPER, 5, 12, 0);
     tt_store_exact(0x0444, 10, 1);
@@ -262,8 +263,7 @@ TEST_F(TransTable, AllAndCutStoresRefusePlainBounds) {
     tt_age = 2;
     const uint32_t lock = 0x77777777u;
     const uint64_t key = key_of(lock, 13);
-    cur->key = key;
-    TransEntry* e = tt_bucket(key);
+    TransEntry* e = make_current(key);
     tt_store_lower(key, 0x0101, 6, 10);
     tt_store_lower_all(0x0202, 8, 20);
     EXPECT_EQ(e[0].move, 0x0101);

@@ -3,57 +3,30 @@
 // generating anything, then every evasion in one ordered list, the first at full depth and the
 // later ones reduced a little and verified when the reduced search fails high.
 #include <algorithm>
-#include <bit>
 
-#include "board/attacks.h"
-#include "board/keys.h"
-#include "search/child_calls.h"
+#include "search/deep_node.h"
 
 namespace {
 
 using namespace node;
+using enum DeepKind;
 
-enum Kind { CUT, ALL, EXCLUDED };
-
-// Phase below which an evasion costs one half ply more: little piece material is left.
-constexpr int LOW_PHASE = 18;
-
-template <Colour Us> inline uint64_t excluded_key(uint64_t key, Move x) {
-    constexpr int OwnKing = piece_of<Us>(W_KING), EnemyKing = piece_of<opposite(Us)>(W_KING);
-    return key ^ zobrist_piece[OwnKing][move_from(x)] ^ zobrist_piece[EnemyKing][move_to(x)];
-}
-
-template <Colour Us, Kind K>
+template <Colour Us, DeepKind K>
 int search_in_check(int beta, int depth, Move x) {
     constexpr Colour Them = opposite(Us);
     constexpr bool ChildIsCut = K != CUT;
-    constexpr ProbeRule Rule = K == CUT ? PROBE_CUT_CHECK : K == ALL ? PROBE_ALL_CHECK : PROBE_EXCLUDED_CHECK;
 
     int score;
-    if (bound_out_of_range(beta, score)) return score;
-    if (is_rule_draw()) return 0;
-    if (stack_exhausted()) return cur->static_eval;
-    clear_child_move();
-
-    x &= 0x7FFF;
-    const uint64_t key = K == EXCLUDED ? excluded_key<Us>(cur->key, x) : cur->key;
+    uint64_t key;
     Move h;
-    if (tt_probe<Us, Rule>(key, beta, depth, score, h)) return score;
+    if (deep_node_entry<Us, K, true>(beta, depth, x, key, score, h)) return score;
     if (h != 0 && !pseudo_legal_for<Us>(h)) h = 0;
     if (K == EXCLUDED && h == x) h = 0;
 
-    int singular_ext = 0;
-    if constexpr (K == CUT) {
-        if (depth >= 16 && h != 0) {
-            const int ds = depth - std::min(depth / 2, 12);
-            if (own_excluded<Us, true>(beta - 16, ds, h) < beta - 16) {
-                singular_ext = 1;
-                if (own_excluded<Us, true>(beta - 32, ds, h) < beta - 32) singular_ext = 2;
-            }
-        }
-    }
+    // Singular test of the hash move in a cut node.
+    const int singular_ext = K == CUT && depth >= 16 && h != 0 ? singular_extension<Us, true>(beta, 16, depth, h) : 0;
     // Later evasions lose a further half ply per doubling of the depth beyond 7 in a cut node.
-    const int late_cut = K == CUT && depth > 8 ? std::bit_width(unsigned(depth - 7)) - 1 : 0;
+    const int late_cut = K == CUT && depth > 8 ? floor_log2(depth - 7) : 0;
     const int d_store = std::max(depth, 1);
 
     int best = mated_score();
@@ -87,8 +60,7 @@ int search_in_check(int beta, int depth, Move x) {
         unmake<Us>(m);
 
         if (score >= beta) {
-            if constexpr (K == ALL) tt_store_lower_all(m, d_store, score);
-            else tt_store_lower(key, m, d_store, score);
+            deep_store_lower<K>(key, m, d_store, score);
             return true;
         }
         best = std::max(best, score);
@@ -107,8 +79,7 @@ int search_in_check(int beta, int depth, Move x) {
         if (try_move(m)) return score;
     }
 
-    if constexpr (K == CUT) tt_store_upper_cut(d_store, best);
-    else tt_store_upper(key, d_store, best);
+    deep_store_upper<K>(key, d_store, best);
     return best;
 }
 

@@ -3,6 +3,7 @@
 // kind was called, at what depth and bound. Off, it costs one well-predicted branch per call.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "search/node.h"
@@ -124,6 +125,15 @@ template <Colour C, bool InCheck> inline int own_excluded(int beta, int d, Move 
     const int score = InCheck ? search_excluded_check_for<C>(beta, d, x) : search_excluded_for<C>(beta, d, x);
     leave_same_side();
     return result(c, score);
+}
+
+// Singular test of the hash move h of a node of colour C at depth: 1 when the node searched
+// without h, to a reduced depth, stays below bound - margin; 2 when it also stays below
+// bound - 2 * margin; else 0.
+template <Colour C, bool InCheck> inline int singular_extension(int bound, int margin, int depth, Move h) {
+    const int ds = depth - std::min(depth / 2, 12);
+    if (own_excluded<C, InCheck>(bound - margin, ds, h) >= bound - margin) return 0;
+    return own_excluded<C, InCheck>(bound - 2 * margin, ds, h) < bound - 2 * margin ? 2 : 1;
 }
 
 // A PV search of colour C; SameSide for the PV node's own iterative deepening.

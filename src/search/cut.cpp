@@ -2,51 +2,23 @@
 // a fail high), the all node (expects a fail low) and the excluded-move node of the singular
 // tests, which is an all node that leaves one move out and keeps its entries under its own key.
 #include <algorithm>
-#include <bit>
 
-#include "board/attacks.h"
-#include "board/keys.h"
-#include "search/child_calls.h"
+#include "search/deep_node.h"
 
 namespace {
 
 using namespace node;
+using enum DeepKind;
 
-enum Kind { CUT, ALL, EXCLUDED };
-
-// A pawn of Us arrived on to (relative square at least min_square) with no enemy pawn ahead
-// of it on its own or a neighbouring file. Read after the move was made.
-template <Colour Us> inline bool passed_pawn_arrived(Square to, Square min_square) {
-    constexpr Colour Them = opposite(Us);
-    if (board.piece_on[to] != piece_of<Us>(W_PAWN) || relative<Us>(to) < min_square) return false;
-    const Bitboard* mask = Us == WHITE ? passed_mask_white : passed_mask_black;
-    return (mask[to] & men<Them>(W_PAWN)) == 0;
-}
-
-// Key under which the excluded-move node of x keeps its table entries.
-template <Colour Us> inline uint64_t excluded_key(uint64_t key, Move x) {
-    constexpr int OwnKing = piece_of<Us>(W_KING), EnemyKing = piece_of<opposite(Us)>(W_KING);
-    return key ^ zobrist_piece[OwnKing][move_from(x)] ^ zobrist_piece[EnemyKing][move_to(x)];
-}
-
-inline int floor_log2(int v) { return std::bit_width(unsigned(v)) - 1; }
-
-template <Colour Us, Kind K>
+template <Colour Us, DeepKind K>
 int search_null_window(int beta, int depth, Move x) {
     constexpr Colour Them = opposite(Us);
     constexpr bool ChildIsCut = K != CUT;  // cut and all nodes alternate
-    constexpr ProbeRule Rule = K == CUT ? PROBE_CUT : K == ALL ? PROBE_ALL : PROBE_EXCLUDED;
 
     int score;
-    if (bound_out_of_range(beta, score)) return score;
-    if (is_rule_draw()) return 0;
-    if (stack_exhausted()) return cur->static_eval;
-    clear_child_move();
-
-    x &= 0x7FFF;
-    const uint64_t key = K == EXCLUDED ? excluded_key<Us>(cur->key, x) : cur->key;
+    uint64_t key;
     Move h;
-    if (tt_probe<Us, Rule>(key, beta, depth, score, h)) return score;
+    if (deep_node_entry<Us, K, false>(beta, depth, x, key, score, h)) return score;
     const int eval = cur->static_eval;
 
     // Null move, reduced by one more ply for every 32 the evaluation lies above beta.
@@ -56,10 +28,7 @@ int search_null_window(int beta, int depth, Move x) {
         score = -child<Them, ChildIsCut>(1 - beta, depth - 8 - r);
         unmake_null_move();
         if (score >= beta) {
-            if (h != 0) return score;
-            if constexpr (K == CUT) tt_store_lower(key, 0, depth, score);
-            else if constexpr (K == ALL) tt_store_lower_all(0, depth, score);
-            else tt_store_lower(key, 0, depth, score);
+            if (h == 0) deep_store_lower<K>(key, 0, depth, score);
             return score;
         }
     }
@@ -69,13 +38,8 @@ int search_null_window(int beta, int depth, Move x) {
         // Internal iterative deepening: a shallower search of this node finds a move to try first.
         if (h == 0 && own_cut<Us>(beta, depth - 4) >= beta) h = child_move();
         // Singular test: is the hash move much better than every other move?
-        if (depth >= 16 && h != 0 && pseudo_legal_for<Us>(h)) {
-            const int ds = depth - std::min(depth / 2, 12);
-            if (own_excluded<Us, false>(beta - 16, ds, h) < beta - 16) {
-                singular_ext = 1;
-                if (own_excluded<Us, false>(beta - 32, ds, h) < beta - 32) singular_ext = 2;
-            }
-        }
+        if (depth >= 16 && h != 0 && pseudo_legal_for<Us>(h))
+            singular_ext = singular_extension<Us, false>(beta, 16, depth, h);
     }
 
     // Far below beta, only captures and checks can help: tactical mode, with the cheap victims
@@ -161,8 +125,7 @@ int search_null_window(int beta, int depth, Move x) {
 
         if (score >= beta) {
             if (was_quiet(m)) history_reward(m, depth);
-            if constexpr (K == ALL) tt_store_lower_all(m, depth, score);
-            else tt_store_lower(key, m, depth, score);
+            deep_store_lower<K>(key, m, depth, score);
             return score;
         }
         if (was_quiet(m)) history_penalty(m, depth, beta);
@@ -174,8 +137,7 @@ int search_null_window(int beta, int depth, Move x) {
         tt_store_upper(key, depth, beta - 1);
     } else {
         if (n == 0 && f == 0) return 0;  // no legal move, not in check: stalemate
-        if constexpr (K == CUT) tt_store_upper_cut(depth, beta - 1);
-        else tt_store_upper(key, depth, beta - 1);
+        deep_store_upper<K>(key, depth, beta - 1);
     }
     return beta - 1;
 }

@@ -5,8 +5,10 @@
 // Every helper here reads and writes the global position directly; none allocates.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
+#include "board/attacks.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/picker.h"
@@ -26,8 +28,11 @@ constexpr int LAZY_MARGIN_DEEP = 300;     // cut, all, excluded and their in-che
 constexpr int LAZY_MARGIN_SHALLOW = 150;  // shallow, shallow in check, quiescence
 
 // The window that asks the evaluation for a full score (PV kinds).
-constexpr int NO_LAZY_LO = -2147418112;
-constexpr int NO_LAZY_HI = 2147418112;
+constexpr int NO_LAZY_LO = EVAL_NO_WINDOW_LO;
+constexpr int NO_LAZY_HI = EVAL_NO_WINDOW_HI;
+
+// Material phase below which little piece material is left: an evasion costs a half ply more.
+constexpr int LOW_PHASE = 18;
 
 // Best score of a PV node before any legal move was found.
 constexpr int SCORE_NONE = -32750;
@@ -124,19 +129,6 @@ template <Colour C> inline int search_pv_for(int alpha, int beta, int depth, boo
     else return search_pv_black(alpha, beta, depth, in_check);
 }
 
-// The null-window child for child depth d of a move that gave no check: quiescence at 1 or
-// less, the shallow node up to 7, then the cut node (Cut) or the all node.
-template <Colour C, bool Cut> inline int null_window_child(int beta, int d) {
-    if (d <= 1) return qsearch_for<C>(beta, 0);
-    if (d <= 7) return search_shallow_for<C>(beta, d);
-    if constexpr (Cut) return search_cut_for<C>(beta, d); else return search_all_for<C>(beta, d);
-}
-// The same for a move that gave check: the shallow in-check node up to 7.
-template <Colour C, bool Cut> inline int null_window_check_child(int beta, int d) {
-    if (d <= 7) return search_shallow_check_for<C>(beta, d);
-    if constexpr (Cut) return search_cut_check_for<C>(beta, d); else return search_all_check_for<C>(beta, d);
-}
-
 // ---------------------------------------------------------------------------------------
 // Colour facts about the current position
 
@@ -150,13 +142,27 @@ template <Colour Us> inline Bitboard own_attacks() { return Us == WHITE ? cur->w
 template <Colour Us> inline Bitboard discovered_check_mask() {
     return Us == WHITE ? cur->black_king_blockers : cur->white_king_blockers;
 }
+// The men giving check to the king of colour C in the current record.
+template <Colour C> inline Bitboard king_checkers() {
+    return C == WHITE ? cur->white_king_checkers : cur->black_king_checkers;
+}
 template <Colour Us> inline bool has_pieces() { return (cur->eval_flags & PIECES_FLAG<Us>) != 0; }
 // Us has no man but its king and pawns.
 template <Colour Us> inline bool only_king_and_pawns() {
     return own_men<Us>() == (men<Us>(W_KING) | men<Us>(W_PAWN));
 }
 
+// A pawn of Us arrived on to (relative square at least min_square) with no enemy pawn ahead
+// of it on its own or a neighbouring file. Read after the move was made.
+template <Colour Us> inline bool passed_pawn_arrived(Square to, Square min_square) {
+    constexpr Colour Them = opposite(Us);
+    if (board.piece_on[to] != piece_of<Us>(W_PAWN) || relative<Us>(to) < min_square) return false;
+    const Bitboard* mask = Us == WHITE ? passed_mask_white : passed_mask_black;
+    return (mask[to] & men<Them>(W_PAWN)) == 0;
+}
+
 inline Bitboard square_bb(Square s) { return Bitboard(1) << s; }
+inline int floor_log2(int v) { return std::bit_width(unsigned(v)) - 1; }
 
 // Learned positional gain of m for the man on its origin (read before m is made).
 inline int move_gain(Move m) {
@@ -229,15 +235,13 @@ constexpr bool probe_deep(ProbeRule r) { return r <= PROBE_EXCLUDED_CHECK; }
 template <Colour Us, ProbeRule Rule>
 inline bool tt_probe(uint64_t key, int beta, int depth, int& score, Move& hash_move) {
     const TransEntry* bucket = tt_bucket(key);
-    const uint32_t lock = uint32_t(key >> 32);
+    const uint32_t lock = tt_lock(key);
     unsigned best_lower = 0;
     hash_move = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < TT_BUCKET_SIZE; ++i) {
         const TransEntry& e = bucket[i];
         if (e.lock != lock) continue;
-        if (e.move != 0 && e.depth_lower > best_lower) {
-            best_lower = e.depth_lower;
-            hash_move = e.move;
+        if (tt_take_hash_move(e, best_lower, hash_move)) {
             if constexpr (probe_deep(Rule)) (cur + 1)->move = e.move;
         }
         if (e.depth_lower != 0 && int(e.depth_lower) >= depth && e.score_lower >= beta) {
@@ -265,20 +269,28 @@ inline bool tt_probe(uint64_t key, int beta, int depth, int& score, Move& hash_m
     return false;
 }
 
+// Entry of the kinds that probe with PROBE_BOUNDS (both null-window quiescence kinds and the
+// shallow node in check), in their order: the stack guard, the draw rules, a bound beyond the
+// score range, a table cut-off. True when the node ends with *score; else hash holds the
+// table's hash move.
+template <Colour Us> inline bool bounds_node_entry(int beta, int depth, int& score, Move& hash) {
+    if (stack_exhausted()) { score = cur->static_eval; return true; }
+    if (is_rule_draw()) { score = 0; return true; }
+    if (bound_out_of_range(beta, score)) return true;
+    return tt_probe<Us, PROBE_BOUNDS>(cur->key, beta, depth, score, hash);
+}
+
 // Probe of PV quiescence: an exact entry ends it with its upper score whatever the window;
 // otherwise any stored lower bound at or above beta, or upper bound at or below alpha.
 inline bool tt_probe_pv_quiesce(uint64_t key, int alpha, int beta, int& score, Move& hash_move) {
     const TransEntry* bucket = tt_bucket(key);
-    const uint32_t lock = uint32_t(key >> 32);
+    const uint32_t lock = tt_lock(key);
     unsigned best_lower = 0;
     hash_move = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < TT_BUCKET_SIZE; ++i) {
         const TransEntry& e = bucket[i];
         if (e.lock != lock) continue;
-        if (e.move != 0 && e.depth_lower > best_lower) {
-            best_lower = e.depth_lower;
-            hash_move = e.move;
-        }
+        tt_take_hash_move(e, best_lower, hash_move);
         if (e.flags & TT_EXACT) { score = e.score_upper; return true; }
         if (e.depth_lower != 0 && e.score_lower >= beta) { score = e.score_lower; return true; }
         if (e.depth_upper != 0 && e.score_upper <= alpha) { score = e.score_upper; return true; }
@@ -292,18 +304,14 @@ inline bool tt_probe_pv_quiesce(uint64_t key, int alpha, int beta, int& score, M
 inline bool tt_probe_pv(int depth, int& score, Move& hash_move, int& dmax) {
     const uint64_t key = cur->key;
     TransEntry* bucket = tt_bucket(key);
-    const uint32_t lock = uint32_t(key >> 32);
+    const uint32_t lock = tt_lock(key);
     unsigned best_lower = 0;
     hash_move = 0;
     dmax = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < TT_BUCKET_SIZE; ++i) {
         TransEntry& e = bucket[i];
         if (e.lock != lock) continue;
-        if (e.move != 0 && e.depth_lower > best_lower) {
-            best_lower = e.depth_lower;
-            hash_move = e.move;
-            (cur + 1)->move = e.move;
-        }
+        if (tt_take_hash_move(e, best_lower, hash_move)) (cur + 1)->move = e.move;
         const int c = e.depth_lower > e.depth_upper ? e.depth_lower : e.depth_upper;
         if (c > dmax) dmax = c;
         if ((e.flags & TT_EXACT) && c >= depth) {
@@ -325,7 +333,7 @@ template <Colour Us> inline bool make_legal(Move m, int lo, int hi) {
     // The child probes the table first: start loading its bucket while the evaluation runs.
     tt_prefetch(cur->key);
     evaluate(lo, hi, m);
-    if ((Us == WHITE ? cur->white_king_checkers : cur->black_king_checkers) != 0) {
+    if (king_checkers<Us>() != 0) {
         unmake<Us>(m);
         return false;
     }
@@ -333,7 +341,7 @@ template <Colour Us> inline bool make_legal(Move m, int lo, int hi) {
 }
 // After a move of Us has been made: does it give check?
 template <Colour Us> inline bool gave_check() {
-    return (Us == WHITE ? cur->black_king_checkers : cur->white_king_checkers) != 0;
+    return king_checkers<opposite(Us)>() != 0;
 }
 
 // Move-back rule: m, from a node whose bound (beta; alpha in a PV node) is at least 1, undoes
@@ -406,17 +414,18 @@ inline void sort_descending(MoveWord* list, MoveWord* end) {
     }
 }
 
-// Orders the evasions of [list, end): the hash move is removed (its word set to 0), captures
-// keep their capture-order key, the killers come next, other evasions by history. Bit 15 of
-// a history key is kept as the generator set it unless HistoryBit15 (the deep in-check kinds
-// OR in the whole shifted history value). Zeroed words sink to the end.
-template <bool HistoryBit15 = false>
+// Orders the evasions of [list, end): the hash move is removed (its word set to 0; zeroed
+// words sink to the end), or with KeepHash put first; captures keep their capture-order key,
+// the killers come next, other evasions by history. Bit 15 of a history key is kept as the
+// generator set it unless HistoryBit15 (the deep in-check kinds and the PV node OR in the
+// whole shifted history value).
+template <bool HistoryBit15 = false, bool KeepHash = false>
 inline void order_evasions(MoveWord* list, MoveWord* end, Move hash) {
     const Move k1 = cur->killer1, k2 = cur->killer2;
     for (MoveWord* p = list; p != end; ++p) {
         const MoveWord w = *p;
         const Move m = Move(w & 0x7FFF);
-        if (m == hash) { *p = 0; continue; }
+        if (m == hash) { *p = KeepHash ? w | 0xFFFF0000u : 0; continue; }
         if (w > 0x80000000u) continue;
         if (m == k1 && k1) *p = w | 0x7FFF8000u;
         else if (m == k2 && k2) *p = w | 0x7FFF0000u;

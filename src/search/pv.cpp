@@ -10,15 +10,6 @@ namespace {
 
 using namespace node;
 
-constexpr int LOW_PHASE = 18;
-
-template <Colour Us> inline bool passed_pawn_arrived(Square to, Square min_square) {
-    constexpr Colour Them = opposite(Us);
-    if (board.piece_on[to] != piece_of<Us>(W_PAWN) || relative<Us>(to) < min_square) return false;
-    const Bitboard* mask = Us == WHITE ? passed_mask_white : passed_mask_black;
-    return (mask[to] & men<Them>(W_PAWN)) == 0;
-}
-
 // m is quiet in the current position: its destination is empty and it is no en passant or
 // promotion (castling counts as quiet).
 inline bool quiet_here(Move m) { return board.piece_on[move_to(m)] == EMPTY && (m & 0x6000) == 0; }
@@ -27,17 +18,7 @@ inline bool quiet_here(Move m) { return board.piece_on[move_to(m)] == EMPTY && (
 // the rest by history. Returns the number of evasions.
 template <Colour Us> int prepare_evasions(MovePicker* p, Move h) {
     MoveWord* end = gen_evasions_for<Us>(p->move_list, ~Bitboard(0));
-    const Move k1 = cur->killer1, k2 = cur->killer2;
-    for (MoveWord* w = p->move_list; w != end; ++w) {
-        const Move m = Move(*w & 0x7FFF);
-        if (m == h) *w |= 0xFFFF0000u;
-        else if (*w <= 0x80000000u) {
-            if (k1 && m == k1) *w |= 0x7FFF8000u;
-            else if (k2 && m == k2) *w |= 0x7FFF0000u;
-            else *w |= MoveWord(history[board.piece_on[move_from(m)]][move_to(m)]) << 15;
-        }
-    }
-    sort_descending(p->move_list, end);
+    order_evasions<true, true>(p->move_list, end, h);
     p->stage = PICK_LIST;
     p->index = 0;
     p->hash_move = h;
@@ -86,14 +67,9 @@ int search_pv(int alpha, int beta, int depth, bool in_check) {
     if (depth >= 16 && h != 0 && ext_h < 2 && pseudo_legal_for<Us>(h) && make_legal<Us>(h, NO_LAZY_LO, NO_LAZY_HI)) {
         const int v = -pv_child<Them>(-beta, -alpha, depth - 10, gave_check<Us>());
         unmake<Us>(h);
-        const int ds = depth - std::min(depth / 2, 12);
-        auto excluded = [&](int b) {
-            return in_check ? own_excluded<Us, true>(b, ds, h) : own_excluded<Us, false>(b, ds, h);
-        };
-        if (excluded(v - 8) < v - 8) {
-            ext_h = 1;
-            if (excluded(v - 16) < v - 16) ext_h = 2;
-        }
+        const int s = in_check ? singular_extension<Us, true>(v, 8, depth, h)
+                               : singular_extension<Us, false>(v, 8, depth, h);
+        if (s) ext_h = s;
     }
 
     int best = SCORE_NONE;

@@ -21,15 +21,92 @@ template <Colour Them> inline Bitboard delta_mask(int deficit) {
     return mask;
 }
 
+// Floor and capture targets of quiescence in check, by how far the evaluation lies below the
+// bound (beta; alpha in the PV form): near it every evasion, against a mate score; far below
+// only evasions that capture, with the floor raised by what the dropped victims could gain.
+template <Colour Them> inline int evasion_floor(int eval, int bound, Bitboard& mask) {
+    if (eval + 10 >= bound) {
+        mask = ~Bitboard(0);
+        return mated_score();
+    }
+    if (eval + 10 < bound - 200) {
+        mask = own_men<Them>() & ~men<Them>(W_PAWN);
+        if (eval + 210 < bound - 500) mask &= ~(men<Them>(W_KNIGHT) | bishops<Them>());
+        return eval + 210;
+    }
+    mask = own_men<Them>();
+    return eval + 10;
+}
+
+// Makes m for Us, searches the null-window quiescence child (its in-check form when m gave
+// check) and takes m back. Raises best; true on a fail high, which is stored.
+template <Colour Us> inline bool try_quiesce(Move m, int beta, int child_qdepth, int& best) {
+    constexpr Colour Them = opposite(Us);
+    if (!make_legal<Us>(m, beta - LAZY_MARGIN_SHALLOW, beta + LAZY_MARGIN_SHALLOW)) return false;
+    const int score = gave_check<Us>() ? -qsearch_check_for<Them>(1 - beta, child_qdepth)
+                                       : -qsearch_for<Them>(1 - beta, child_qdepth);
+    unmake<Us>(m);
+    if (score > best) {
+        best = score;
+        if (score >= beta) {
+            tt_store_lower(cur->key, m, 1, score);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Score s of m in a PV quiescence node: raises best; above alpha it raises alpha and makes m
+// the best move, stored as a lower bound on every such rise when StoreEachRise, else only on
+// the fail high. True on the fail high.
+template <bool StoreEachRise>
+inline bool pv_quiesce_rise(Move m, int s, int& alpha, int beta, int& best, Move& best_move) {
+    if (s > best) {
+        best = s;
+        if (s > alpha) {
+            if (StoreEachRise || s >= beta) tt_store_lower(cur->key, m, 1, s);
+            if (s >= beta) return true;
+            alpha = s;
+            best_move = m;
+        }
+    }
+    return false;
+}
+
+// Makes m for Us, searches the PV quiescence child (its in-check form when m gave check) with
+// the window and takes m back; then pv_quiesce_rise. False also when m is illegal.
+template <Colour Us, bool StoreEachRise>
+inline bool try_pv_quiesce(Move m, int& alpha, int beta, int child_qdepth, int& best, Move& best_move) {
+    constexpr Colour Them = opposite(Us);
+    if (!make_legal<Us>(m, NO_LAZY_LO, NO_LAZY_HI)) return false;
+    const int s = gave_check<Us>() ? -qsearch_pv_check_for<Them>(-beta, -alpha, child_qdepth)
+                                   : -qsearch_pv_for<Them>(-beta, -alpha, child_qdepth);
+    unmake<Us>(m);
+    return pv_quiesce_rise<StoreEachRise>(m, s, alpha, beta, best, best_move);
+}
+
+// Entry of both PV quiescence kinds: the stack guard, the draw rules, a window beyond the
+// score range, a table cut-off. True when the node ends with *score.
+inline bool pv_quiesce_entry(int alpha, int beta, int& score, Move& hash) {
+    if (stack_exhausted()) { score = cur->static_eval; return true; }
+    if (is_rule_draw()) { score = 0; return true; }
+    if (window_out_of_range(alpha, beta, score)) return true;
+    return tt_probe_pv_quiesce(cur->key, alpha, beta, score, hash);
+}
+
+// The result of a PV quiescence node: exact with a best move, else an upper bound.
+inline int pv_quiesce_result(Move best_move, int best) {
+    if (best_move) tt_store_exact(best_move, 1, best);
+    else tt_store_upper(cur->key, 1, best);
+    return best;
+}
+
 // Null-window quiescence, side to move not in check.
 template <Colour Us> int qsearch(int beta, int qdepth) {
     constexpr Colour Them = opposite(Us);
-    if (stack_exhausted()) return cur->static_eval;
-    if (is_rule_draw()) return 0;
     int score;
-    if (bound_out_of_range(beta, score)) return score;
     Move hash;
-    if (tt_probe<Us, PROBE_BOUNDS>(cur->key, beta, 1, score, hash)) return score;
+    if (bounds_node_entry<Us>(beta, 1, score, hash)) return score;
 
     const int eval = cur->static_eval;
     int best = eval + 5;
@@ -49,37 +126,16 @@ template <Colour Us> int qsearch(int beta, int qdepth) {
         const Move m = Move(w & 0x7FFF);
         if (!(w & GOOD_CAPTURE_BITS) && m != hash && !(discovering & square_bb(move_from(m))) && !see_for<Us>(m))
             continue;
-        if (!make_legal<Us>(m, beta - LAZY_MARGIN_SHALLOW, beta + LAZY_MARGIN_SHALLOW)) continue;
-        score = gave_check<Us>() ? -qsearch_check_for<Them>(1 - beta, qdepth - 1)
-                                 : -qsearch_for<Them>(1 - beta, qdepth - 1);
-        unmake<Us>(m);
-        if (score > best) {
-            if (score >= beta) {
-                tt_store_lower(cur->key, m, 1, score);
-                return score;
-            }
-            best = score;
-        }
+        if (try_quiesce<Us>(m, beta, qdepth - 1, best)) return best;
     }
 
     // Quiet checks (and checking captures left out of the mask) on the first two plies.
     if (qdepth >= -1 && eval >= beta - (12 << (qdepth + 4)) - 100) {
         end = gen_checks_for<Us>(list, mask);
-        for (MoveWord* p = list; *p; ++p) {
-            const Move m = Move(*p & 0x7FFF);
-            if (!make_legal<Us>(m, beta - LAZY_MARGIN_SHALLOW, beta + LAZY_MARGIN_SHALLOW)) continue;
-            // A slider moving along the very line it blocked is listed but gives no check.
-            score = gave_check<Us>() ? -qsearch_check_for<Them>(1 - beta, qdepth - 1)
-                                     : -qsearch_for<Them>(1 - beta, qdepth - 1);
-            unmake<Us>(m);
-            if (score > best) {
-                if (score >= beta) {
-                    tt_store_lower(cur->key, m, 1, score);
-                    return score;
-                }
-                best = score;
-            }
-        }
+        // try_quiesce tests the check again: a slider moving along the very line it blocked
+        // is listed but gives no check.
+        for (MoveWord* p = list; *p; ++p)
+            if (try_quiesce<Us>(Move(*p & 0x7FFF), beta, qdepth - 1, best)) return best;
     }
     tt_store_upper(cur->key, 1, best);
     return best;
@@ -89,27 +145,13 @@ template <Colour Us> int qsearch(int beta, int qdepth) {
 // the result is at least a floor above the evaluation, even when the position is mate.
 template <Colour Us> int qsearch_check(int beta, int qdepth) {
     constexpr Colour Them = opposite(Us);
-    if (stack_exhausted()) return cur->static_eval;
-    if (is_rule_draw()) return 0;
     int score;
-    if (bound_out_of_range(beta, score)) return score;
     Move hash;
-    if (tt_probe<Us, PROBE_BOUNDS>(cur->key, beta, 1, score, hash)) return score;
+    if (bounds_node_entry<Us>(beta, 1, score, hash)) return score;
 
     const int eval = cur->static_eval;
-    int best;
     Bitboard mask;
-    if (eval + 10 >= beta) {
-        best = mated_score();
-        mask = ~Bitboard(0);
-    } else if (eval + 10 < beta - 200) {
-        best = eval + 210;
-        mask = own_men<Them>() & ~men<Them>(W_PAWN);
-        if (eval + 210 < beta - 500) mask &= ~(men<Them>(W_KNIGHT) | bishops<Them>());
-    } else {
-        best = eval + 10;
-        mask = own_men<Them>();
-    }
+    int best = evasion_floor<Them>(eval, beta, mask);
 
     MoveWord list[256];
     MoveWord* end = gen_evasions_for<Us>(list, mask);
@@ -133,17 +175,7 @@ template <Colour Us> int qsearch_check(int beta, int qdepth) {
                 continue;
             }
         }
-        if (!make_legal<Us>(m, beta - LAZY_MARGIN_SHALLOW, beta + LAZY_MARGIN_SHALLOW)) continue;
-        score = gave_check<Us>() ? -qsearch_check_for<Them>(1 - beta, qdepth)
-                                 : -qsearch_for<Them>(1 - beta, qdepth);
-        unmake<Us>(m);
-        if (score > best) {
-            if (score >= beta) {
-                tt_store_lower(cur->key, m, 1, score);
-                return score;
-            }
-            best = score;
-        }
+        if (try_quiesce<Us>(m, beta, qdepth, best)) return best;
     }
     // Moves were left out: do not claim a mate.
     if (skipped && best < -SCORE_MATE_ZONE) best = beta - 1;
@@ -154,12 +186,9 @@ template <Colour Us> int qsearch_check(int beta, int qdepth) {
 // Full-window quiescence, not in check.
 template <Colour Us> int qsearch_pv(int alpha, int beta, int qdepth) {
     constexpr Colour Them = opposite(Us);
-    if (stack_exhausted()) return cur->static_eval;
-    if (is_rule_draw()) return 0;
     int score;
-    if (window_out_of_range(alpha, beta, score)) return score;
     Move hash;
-    if (tt_probe_pv_quiesce(cur->key, alpha, beta, score, hash)) return score;
+    if (pv_quiesce_entry(alpha, beta, score, hash)) return score;
 
     const int eval = cur->static_eval;
     const int stand = eval + 5;
@@ -177,26 +206,8 @@ template <Colour Us> int qsearch_pv(int alpha, int beta, int qdepth) {
     }
 
     Move best_move = 0;
-    // Tries m; true when it failed high (score returned through *result).
-    auto try_move = [&](Move m, int child_qdepth, bool store_each_rise, int& result) {
-        if (!make_legal<Us>(m, NO_LAZY_LO, NO_LAZY_HI)) return false;
-        const int s = gave_check<Us>() ? -qsearch_pv_check_for<Them>(-beta, -alpha, child_qdepth)
-                                       : -qsearch_pv_for<Them>(-beta, -alpha, child_qdepth);
-        unmake<Us>(m);
-        if (s > best) {
-            best = s;
-            if (s > alpha) {
-                if (store_each_rise || s >= beta) tt_store_lower(cur->key, m, 1, s);
-                if (s >= beta) {
-                    result = s;
-                    return true;
-                }
-                alpha = s;
-                best_move = m;
-            }
-        }
-        return false;
-    };
+    // Captures, the losing ones and checks store only their fail high.
+    auto try_move = [&](Move m) { return try_pv_quiesce<Us, false>(m, alpha, beta, qdepth - 1, best, best_move); };
 
     MoveWord list[256];
     MoveWord deferred[256];
@@ -211,17 +222,17 @@ template <Colour Us> int qsearch_pv(int alpha, int beta, int qdepth) {
             *deferred_end++ = w;
             continue;
         }
-        if (try_move(m, qdepth - 1, false, score)) return score;
+        if (try_move(m)) return best;
     }
     // Losing captures only on the first PV quiescence ply.
     if (qdepth > 0)
         for (MoveWord* p = deferred; p != deferred_end; ++p)
-            if (try_move(Move(*p & 0x7FFF), qdepth - 1, false, score)) return score;
+            if (try_move(Move(*p & 0x7FFF))) return best;
 
     if (qdepth >= -2 && eval >= alpha - (12 << (qdepth + 5)) - 100) {
         end = gen_checks_for<Us>(list, mask);
         for (MoveWord* p = list; *p; ++p)
-            if (try_move(Move(*p & 0x7FFF), qdepth - 1, false, score)) return score;
+            if (try_move(Move(*p & 0x7FFF))) return best;
     }
 
     // Quiet moves whose learned gain may lift the score above alpha.
@@ -231,54 +242,28 @@ template <Colour Us> int qsearch_pv(int alpha, int beta, int qdepth) {
             const Move m = Move(*p & 0x7FFF);
             make<Us>(m);
             evaluate(NO_LAZY_LO, NO_LAZY_HI, m);
-            if (-cur->static_eval < alpha || (Us == WHITE ? cur->white_king_checkers : cur->black_king_checkers) ||
-                gave_check<Us>()) {
+            if (-cur->static_eval < alpha || king_checkers<Us>() || gave_check<Us>()) {
                 unmake<Us>(m);
                 continue;
             }
             const int s = -qsearch_pv_for<Them>(-beta, -alpha, 0);
             unmake<Us>(m);
-            if (s > best) {
-                best = s;
-                if (s > alpha) {
-                    tt_store_lower(cur->key, m, 1, s);
-                    if (s >= beta) return s;
-                    alpha = s;
-                    best_move = m;
-                }
-            }
+            if (pv_quiesce_rise<true>(m, s, alpha, beta, best, best_move)) return best;
         }
     }
-
-    if (best_move) tt_store_exact(best_move, 1, best);
-    else tt_store_upper(cur->key, 1, best);
-    return best;
+    return pv_quiesce_result(best_move, best);
 }
 
 // Full-window quiescence in check: every evasion of the mask is searched.
 template <Colour Us> int qsearch_pv_check(int alpha, int beta, int qdepth) {
     constexpr Colour Them = opposite(Us);
-    if (stack_exhausted()) return cur->static_eval;
-    if (is_rule_draw()) return 0;
     int score;
-    if (window_out_of_range(alpha, beta, score)) return score;
     Move hash;
-    if (tt_probe_pv_quiesce(cur->key, alpha, beta, score, hash)) return score;
+    if (pv_quiesce_entry(alpha, beta, score, hash)) return score;
 
     const int eval = cur->static_eval;
-    int best;
     Bitboard mask;
-    if (eval + 10 >= alpha) {
-        best = mated_score();
-        mask = ~Bitboard(0);
-    } else if (eval + 10 < alpha - 200) {
-        best = eval + 210;
-        mask = own_men<Them>() & ~men<Them>(W_PAWN);
-        if (eval + 210 < alpha - 500) mask &= ~(men<Them>(W_KNIGHT) | bishops<Them>());
-    } else {
-        best = eval + 10;
-        mask = own_men<Them>();
-    }
+    int best = evasion_floor<Them>(eval, alpha, mask);
 
     MoveWord list[256];
     MoveWord* end = gen_evasions_for<Us>(list, mask);
@@ -289,24 +274,9 @@ template <Colour Us> int qsearch_pv_check(int alpha, int beta, int qdepth) {
     for (MoveWord* p = list;; ++p) {
         const MoveWord w = select_largest(p);
         if (w == 0) break;
-        const Move m = Move(w & 0x7FFF);
-        if (!make_legal<Us>(m, NO_LAZY_LO, NO_LAZY_HI)) continue;
-        score = gave_check<Us>() ? -qsearch_pv_check_for<Them>(-beta, -alpha, qdepth)
-                                 : -qsearch_pv_for<Them>(-beta, -alpha, qdepth);
-        unmake<Us>(m);
-        if (score > best) {
-            best = score;
-            if (score > alpha) {
-                tt_store_lower(cur->key, m, 1, score);
-                if (score >= beta) return score;
-                alpha = score;
-                best_move = m;
-            }
-        }
+        if (try_pv_quiesce<Us, true>(Move(w & 0x7FFF), alpha, beta, qdepth, best, best_move)) return best;
     }
-    if (best_move) tt_store_exact(best_move, 1, best);
-    else tt_store_upper(cur->key, 1, best);
-    return best;
+    return pv_quiesce_result(best_move, best);
 }
 
 }  // namespace

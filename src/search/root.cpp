@@ -12,9 +12,13 @@
 #include "protocol/protocol.h"
 #include "protocol/report.h"
 #include "protocol/supervisor.h"
+#include "search/node.h"
 #include "search/tt.h"
 
 namespace {
+
+using namespace node;
+
 // Root values for ordering captures, by piece code.
 constexpr int root_value[16] = {0, 1, 3, 0, 3, 3, 5, 9, 0, 1, 3, 0, 3, 3, 5, 9};
 
@@ -34,20 +38,6 @@ int root_count() {
     int n = 0;
     while (root_list[n]) ++n;
     return n;
-}
-
-template <Colour Us> void make(Move m) {
-    if constexpr (Us == WHITE) make_move_white(m);
-    else make_move_black(m);
-}
-template <Colour Us> void unmake(Move m) {
-    if constexpr (Us == WHITE) unmake_move_white(m);
-    else unmake_move_black(m);
-}
-
-// The checkers of a colour's king in the current record.
-template <Colour Us> Bitboard king_checkers() {
-    return Us == WHITE ? cur->white_king_checkers : cur->black_king_checkers;
 }
 
 // Whether m, pseudo-legal here, leaves the mover's king safe.
@@ -71,7 +61,7 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth) {
     }
     for (int i = 0; root_list[i]; ++i) root_list[i] &= 0x7FFF;
 
-    int best = -32750;
+    int best = SCORE_NONE;
     for (int i = 0; root_list[i]; ++i) {
         Move m = Move(root_list[i]);
         make<Us>(m);
@@ -84,20 +74,15 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth) {
             send_text(line);
         }
         int v;
-        if (depth <= 2 || best == -32750) {
-            v = Us == WHITE ? -search_pv_black(-beta, -alpha, d, check) : -search_pv_white(-beta, -alpha, d, check);
+        if (depth <= 2 || best == SCORE_NONE) {
+            v = -search_pv_for<Them>(-beta, -alpha, d, check);
         } else {
-            if constexpr (Us == WHITE) {
-                v = check ? (d > 7 ? -search_cut_check_black(-alpha, d) : -search_shallow_check_black(-alpha, d))
-                          : (d > 7 ? -search_cut_black(-alpha, d) : -search_shallow_black(-alpha, d));
-            } else {
-                v = check ? (d > 7 ? -search_cut_check_white(-alpha, d) : -search_shallow_check_white(-alpha, d))
-                          : (d > 7 ? -search_cut_white(-alpha, d) : -search_shallow_white(-alpha, d));
-            }
+            v = check ? (d > 7 ? -search_cut_check_for<Them>(-alpha, d) : -search_shallow_check_for<Them>(-alpha, d))
+                      : (d > 7 ? -search_cut_for<Them>(-alpha, d) : -search_shallow_for<Them>(-alpha, d));
             if (v > alpha) {
                 root_research = true;
                 easy_move = false;
-                v = Us == WHITE ? -search_pv_black(-beta, -alpha, d, check) : -search_pv_white(-beta, -alpha, d, check);
+                v = -search_pv_for<Them>(-beta, -alpha, d, check);
                 if (v <= alpha) v = alpha;
             } else {
                 v = alpha;
@@ -142,21 +127,21 @@ template <Colour Us> void root_search() {
 
     MoveWord* end;
     if (in_check) {
-        end = Us == WHITE ? gen_evasions_white(root_list, ~0ull) : gen_evasions_black(root_list, ~0ull);
+        end = gen_evasions_for<Us>(root_list, ~0ull);
     } else {
-        const Bitboard targets = board.piece_bb[Us == WHITE ? BLACK_PIECES : WHITE_PIECES];
-        end = Us == WHITE ? gen_captures_white(root_list, targets) : gen_captures_black(root_list, targets);
+        end = gen_captures_for<Us>(root_list, enemy_men<Us>());
         end = Us == WHITE ? gen_quiets_white(end) : gen_quiets_black(end);
     }
     (void)end;
 
     // What the table knows of the root.
     Move exact_move = 0, hash_move = 0;
-    int exact_score = 0, exact_depth = 0, hash_depth = 0;
+    int exact_score = 0, exact_depth = 0;
     {
         const TransEntry* bucket = tt_bucket(cur->key);
-        const uint32_t lock = uint32_t(cur->key >> 32);
-        for (int i = 0; i < 4; ++i) {
+        const uint32_t lock = tt_lock(cur->key);
+        unsigned hash_depth = 0;
+        for (int i = 0; i < TT_BUCKET_SIZE; ++i) {
             const TransEntry& e = bucket[i];
             if (e.lock != lock) continue;
             if (e.flags & TT_EXACT) {
@@ -164,10 +149,7 @@ template <Colour Us> void root_search() {
                 exact_score = e.score_upper;
                 exact_depth = e.depth_lower;
             }
-            if (e.move && e.depth_lower > hash_depth) {
-                hash_depth = e.depth_lower;
-                hash_move = e.move;
-            }
+            tt_take_hash_move(e, hash_depth, hash_move);
         }
     }
 
@@ -175,20 +157,15 @@ template <Colour Us> void root_search() {
     // both table readings agree, and a verification search finds nothing close to it. It must
     // also be legal: a key collision may hand over a move that leaves the king attacked.
     if (exact_depth >= previous_depth - 6 && exact_move == hash_move && exact_move != 0 && last_search_full &&
-        previous_depth >= 18 && (Us == WHITE ? is_pseudo_legal_white(exact_move) : is_pseudo_legal_black(exact_move)) &&
+        previous_depth >= 18 && pseudo_legal_for<Us>(exact_move) &&
         !untimed_search && exact_score >= -24999 && exact_score <= 24999 && is_legal<Us>(exact_move)) {
         best_score = exact_score;
         best_move = exact_move;
         best_depth = exact_depth;
         last_search_full = false;
         int beta = exact_score - 50;
-        int v;
-        if constexpr (Us == WHITE)
-            v = in_check ? search_excluded_check_white(beta, previous_depth - 6, exact_move)
-                         : search_excluded_white(beta, previous_depth - 6, exact_move);
-        else
-            v = in_check ? search_excluded_check_black(beta, previous_depth - 6, exact_move)
-                         : search_excluded_black(beta, previous_depth - 6, exact_move);
+        const int v = in_check ? search_excluded_check_for<Us>(beta, previous_depth - 6, exact_move)
+                               : search_excluded_for<Us>(beta, previous_depth - 6, exact_move);
         if (v < beta) return;
     }
     last_search_full = true;

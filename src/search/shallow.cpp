@@ -123,12 +123,9 @@ template <Colour Us> int search_shallow(int beta, int depth) {
 
 template <Colour Us> int search_shallow_check(int beta, int depth) {
     constexpr Colour Them = opposite(Us);
-    if (stack_exhausted()) return cur->static_eval;
-    if (is_rule_draw()) return 0;
     int score;
-    if (bound_out_of_range(beta, score)) return score;
     Move hash;
-    if (tt_probe<Us, PROBE_BOUNDS>(cur->key, beta, depth, score, hash)) return score;
+    if (bounds_node_entry<Us>(beta, depth, score, hash)) return score;
     if (hash && !pseudo_legal_for<Us>(hash)) hash = 0;
 
     const int d_store = std::max(depth, 1);
@@ -160,7 +157,7 @@ template <Colour Us> int search_shallow_check(int beta, int depth) {
         }
         if (!make_legal<Us>(m, beta - LAZY_MARGIN_SHALLOW, beta + LAZY_MARGIN_SHALLOW)) continue;
         // With little material left an evasion costs a half ply more.
-        const bool thin = material_phase(cur->material) < 18;
+        const bool thin = material_phase(cur->material) < LOW_PHASE;
         if (gave_check<Us>()) {
             score = -search_shallow_check_for<Them>(1 - beta, thin ? depth - 1 : depth);
         } else {

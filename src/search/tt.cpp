@@ -152,12 +152,10 @@ void tt_clear() {
 Move tt_hash_move(uint64_t key) {
     const TransEntry* bucket = tt_bucket(key);
     const uint32_t lock = tt_lock(key);
-    unsigned best = 0;
+    unsigned best_lower = 0;
     Move m = 0;
-    for (int i = 0; i < TT_BUCKET_SIZE; ++i) {
-        const TransEntry& e = bucket[i];
-        if (e.lock == lock && e.move && e.depth_lower > best) best = e.depth_lower, m = e.move;
-    }
+    for (int i = 0; i < TT_BUCKET_SIZE; ++i)
+        if (bucket[i].lock == lock) tt_take_hash_move(bucket[i], best_lower, m);
     return m;
 }
 

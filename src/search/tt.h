@@ -71,8 +71,18 @@ inline uint32_t tt_lock(uint64_t key) { return uint32_t(key >> 32); }
 // Asks the processor to start loading key's bucket; no other effect.
 inline void tt_prefetch(uint64_t key) { __builtin_prefetch(tt_bucket(key)); }
 
-// The move for ordering: among key's entries with a move, the one with the greatest
-// depth_lower (first on ties; a depth_lower of 0 never supplies it). 0 when none.
+// The hash-move rule of a bucket walk, for an entry e that carries the key's lock: the move
+// of the entry with the greatest depth_lower so far is kept in hash_move (first on ties; a
+// depth_lower of 0 never supplies it). True when e supplied it.
+inline bool tt_take_hash_move(const TransEntry& e, unsigned& best_lower, Move& hash_move) {
+    if (e.move != 0 && e.depth_lower > best_lower) {
+        best_lower = e.depth_lower;
+        hash_move = e.move;
+        return true;
+    }
+    return false;
+}
+// The move for ordering: key's hash move by the rule above, 0 when none.
 Move tt_hash_move(uint64_t key);
 // The first PV slot holding key, or nullptr.
 const PvEntry* pv_find(uint64_t key);
