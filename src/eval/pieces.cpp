@@ -127,11 +127,13 @@ PhaseScore eval_side(const PawnEntry& entry, Sides& st) {
     int attackers = 0, weight = 0, threats = 0, suffered = 0;
     PhaseScore s = 0;
 
-    // An outpost: files b-g, ranks 4-6, no enemy pawn on the neighbouring files ahead.
-    auto outpost_square = [&](Square sq) {
-        const int f = file_of(sq), r = rel_rank<Us>(sq);
-        return f >= 1 && f <= 6 && r >= 3 && r <= 5 && !(adjacent_files[f] & ranks_ahead<Us>(sq) & their_pawns);
-    };
+    // Outposts: files b-g, ranks 4-6, no enemy pawn on the neighbouring files ahead, that is
+    // outside the squares behind (from Us's side) those the enemy pawns attack.
+    Bitboard pawn_span = st.pawn_att[Them];
+    for (int i = 0; i < 5; ++i) pawn_span |= Us == WHITE ? pawn_span >> 8 : pawn_span << 8;
+    constexpr Bitboard outpost_zone = ~(FILE_A | FILE_H) & (rel_rank_mask<Us>(3) | rel_rank_mask<Us>(4) | rel_rank_mask<Us>(5));
+    const Bitboard outposts = outpost_zone & ~pawn_span;
+    auto outpost_square = [&](Square sq) { return (outposts & bit(sq)) != 0; };
 
     for (Bitboard b = our_queens; b;) {
         const Square sq = pop_lsb(b);
