@@ -10,44 +10,30 @@ constexpr Bitboard FILE_H = FILE_A << 7;
 // Attacks, blockers of the enemy king and checkers of side Us's pieces (pawns and king apart).
 template <Colour Us>
 inline void piece_sets(Bitboard& attacks, Bitboard& blockers, Bitboard& checkers, uint8_t* pinner) {
+    const Bitboard* const bb = board.piece_bb + (Us == WHITE ? 0 : 8);
     const Square ek = Us == WHITE ? board.black_king_sq : board.white_king_sq;
-    const Bitboard king_bit = square_bit[ek];
     const Bitboard occupied = board.occupied;
+    const Bitboard straight = bb[W_ROOK] | bb[W_QUEEN];
+    const Bitboard diagonal = bb[W_LIGHT_BISHOP] | bb[W_DARK_BISHOP] | bb[W_QUEEN];
+    const Bitboard knights = bb[W_KNIGHT];
 
-    // A slider on a line with the king sees the lone man between them from both ends.
-    auto pin = [&](Square s, Bitboard slider_attacks, Bitboard king_attacks_same_kind) {
-        Bitboard x = slider_attacks & king_attacks_same_kind & occupied;
-        if (x) {
-            blockers |= x;
-            pinner[lsb(x)] = uint8_t(s);
+    Bitboard a = 0;
+    for (Bitboard b = straight; b;) a |= rook_attacks(pop_lsb(b));
+    for (Bitboard b = diagonal; b;) a |= bishop_attacks(pop_lsb(b));
+    for (Bitboard b = knights; b;) a |= knight_attacks[pop_lsb(b)];
+    attacks |= a;
+
+    // Slider and knight attacks are symmetric: the checkers are the men the king would see.
+    checkers |= (rook_attacks(ek) & straight) | (bishop_attacks(ek) & diagonal) | (knight_attacks[ek] & knights);
+
+    // A slider on an empty-board line with the king pins the lone man between them.
+    for (Bitboard b = (rook_rays[ek] & straight) | (bishop_rays[ek] & diagonal); b;) {
+        const Square s = pop_lsb(b);
+        const Bitboard between = evasion_targets[ek][s] & occupied & square_clear[s];
+        if (between && !(between & (between - 1))) {
+            blockers |= between;
+            pinner[lsb(between)] = uint8_t(s);
         }
-    };
-    for (Bitboard b = board.piece_bb[piece_of<Us>(W_QUEEN)]; b;) {
-        Square s = pop_lsb(b);
-        const Bitboard r = rook_attacks(s), d = bishop_attacks(s);
-        if (bishop_rays[s] & king_bit) pin(s, d, bishop_attacks(ek));
-        else if (rook_rays[s] & king_bit) pin(s, r, rook_attacks(ek));
-        attacks |= r | d;
-        if ((r | d) & king_bit) checkers |= square_bit[s];
-    }
-    for (Bitboard b = board.piece_bb[piece_of<Us>(W_ROOK)]; b;) {
-        Square s = pop_lsb(b);
-        const Bitboard r = rook_attacks(s);
-        if (rook_rays[s] & king_bit) pin(s, r, rook_attacks(ek));
-        attacks |= r;
-        if (r & king_bit) checkers |= square_bit[s];
-    }
-    for (Bitboard b = board.piece_bb[piece_of<Us>(W_LIGHT_BISHOP)] | board.piece_bb[piece_of<Us>(W_DARK_BISHOP)]; b;) {
-        Square s = pop_lsb(b);
-        const Bitboard d = bishop_attacks(s);
-        if (bishop_rays[s] & king_bit) pin(s, d, bishop_attacks(ek));
-        attacks |= d;
-        if (d & king_bit) checkers |= square_bit[s];
-    }
-    for (Bitboard b = board.piece_bb[piece_of<Us>(W_KNIGHT)]; b;) {
-        Square s = pop_lsb(b);
-        attacks |= knight_attacks[s];
-        if (knight_attacks[s] & king_bit) checkers |= square_bit[s];
     }
 }
 }  // namespace
