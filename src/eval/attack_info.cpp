@@ -5,7 +5,46 @@
 
 namespace {
 constexpr Bitboard FILE_A = 0x0101010101010101ull;
+constexpr Bitboard FILE_B = FILE_A << 1;
+constexpr Bitboard FILE_G = FILE_A << 6;
 constexpr Bitboard FILE_H = FILE_A << 7;
+
+// Four bitboards worked on at once, one direction each.
+using Lanes = Bitboard __attribute__((vector_size(32)));
+
+// Slider directions by lane: rank or file step for rooks, then the two diagonal steps. Shifted
+// up, the lanes step north, east, north-east and north-west; shifted down, the opposites. A
+// step's mask drops the squares it could only reach by wrapping round the board's edge.
+constexpr Lanes SLIDE = {8, 1, 9, 7};
+constexpr Lanes SLIDE_UP_MASK = {~0ull, ~FILE_A, ~FILE_A, ~FILE_H};
+constexpr Lanes SLIDE_DOWN_MASK = {~0ull, ~FILE_H, ~FILE_H, ~FILE_A};
+// The eight knight jumps, four up and four down.
+constexpr Lanes JUMP = {17, 15, 10, 6};
+constexpr Lanes JUMP_UP_MASK = {~FILE_A, ~FILE_H, ~(FILE_A | FILE_B), ~(FILE_G | FILE_H)};
+constexpr Lanes JUMP_DOWN_MASK = {~FILE_H, ~FILE_A, ~(FILE_G | FILE_H), ~(FILE_A | FILE_B)};
+
+// Every square attacked by the rook movers `straight`, the bishop movers `diagonal` and the
+// knights: each slider direction is flooded through the empty squares in three doubling
+// steps, so the cost does not depend on how many men there are.
+inline Bitboard piece_attacks(Bitboard straight, Bitboard diagonal, Bitboard knights, Bitboard empty) {
+    const Lanes from = {straight, straight, diagonal, diagonal};
+    Lanes up = from, down = from;
+    Lanes open_up = SLIDE_UP_MASK & empty, open_down = SLIDE_DOWN_MASK & empty;
+    up |= open_up & (up << SLIDE);
+    down |= open_down & (down >> SLIDE);
+    open_up &= open_up << SLIDE;
+    open_down &= open_down >> SLIDE;
+    up |= open_up & (up << 2 * SLIDE);
+    down |= open_down & (down >> 2 * SLIDE);
+    open_up &= open_up << 2 * SLIDE;
+    open_down &= open_down >> 2 * SLIDE;
+    up |= open_up & (up << 4 * SLIDE);
+    down |= open_down & (down >> 4 * SLIDE);
+    const Lanes jumpers = {knights, knights, knights, knights};
+    const Lanes a = ((up << SLIDE) & SLIDE_UP_MASK) | ((down >> SLIDE) & SLIDE_DOWN_MASK)
+                    | ((jumpers << JUMP) & JUMP_UP_MASK) | ((jumpers >> JUMP) & JUMP_DOWN_MASK);
+    return a[0] | a[1] | a[2] | a[3];
+}
 
 // Attacks, blockers of the enemy king and checkers of side Us's pieces (pawns and king apart).
 template <Colour Us>
@@ -17,11 +56,7 @@ inline void piece_sets(Bitboard& attacks, Bitboard& blockers, Bitboard& checkers
     const Bitboard diagonal = bb[W_LIGHT_BISHOP] | bb[W_DARK_BISHOP] | bb[W_QUEEN];
     const Bitboard knights = bb[W_KNIGHT];
 
-    Bitboard a = 0;
-    for (Bitboard b = straight; b;) a |= rook_attacks(pop_lsb(b));
-    for (Bitboard b = diagonal; b;) a |= bishop_attacks(pop_lsb(b));
-    for (Bitboard b = knights; b;) a |= knight_attacks[pop_lsb(b)];
-    attacks |= a;
+    attacks |= piece_attacks(straight, diagonal, knights, ~occupied);
 
     // Slider and knight attacks are symmetric: the checkers are the men the king would see.
     checkers |= (rook_attacks(ek) & straight) | (bishop_attacks(ek) & diagonal) | (knight_attacks[ek] & knights);
