@@ -9,9 +9,6 @@ constexpr Bitboard FILE_B = FILE_A << 1;
 constexpr Bitboard FILE_G = FILE_A << 6;
 constexpr Bitboard FILE_H = FILE_A << 7;
 
-// Four bitboards worked on at once, one direction each.
-using Lanes = Bitboard __attribute__((vector_size(32)));
-
 // Slider directions by lane: rank or file step for rooks, then the two diagonal steps. Shifted
 // up, the lanes step north, east, north-east and north-west; shifted down, the opposites. A
 // step's mask drops the squares it could only reach by wrapping round the board's edge.
