@@ -55,14 +55,14 @@ inline void piece_sets(Bitboard& attacks, Bitboard& blockers, Bitboard& checkers
 
     attacks |= piece_attacks(straight, diagonal, knights, ~occupied);
 
-    // Slider and knight attacks are symmetric: the checkers are the men the king would see.
-    checkers |= (rook_attacks(ek) & straight) | (bishop_attacks(ek) & diagonal) | (knight_attacks[ek] & knights);
-
-    // A slider on an empty-board line with the king pins the lone man between them.
+    checkers |= knight_attacks[ek] & knights;
+    // A slider on an empty-board line with the enemy king checks when nothing stands between
+    // them, and pins the man between them when he stands there alone.
     for (Bitboard b = (rook_rays[ek] & straight) | (bishop_rays[ek] & diagonal); b;) {
         const Square s = pop_lsb(b);
-        const Bitboard between = evasion_targets[ek][s] & occupied & square_clear[s];
-        if (between && !(between & (between - 1))) {
+        const Bitboard between = evasion_targets[ek][s] & occupied & ~(1ull << s);
+        if (!between) checkers |= 1ull << s;
+        else if (!(between & (between - 1))) {
             blockers |= between;
             pinner[lsb(between)] = uint8_t(s);
         }
