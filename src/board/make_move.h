@@ -116,7 +116,7 @@ template <Colour Us> inline void make_move(Move m) {
         ++node_count_black;
     }
 
-    const Square from = move_from(m), to = move_to(m);
+    const unsigned from = move_from(m), to = move_to(m);
     const int kind = move_kind(m);
     PlyState* const p = cur;
     PlyState* const n = p + 1;
