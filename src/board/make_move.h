@@ -53,7 +53,7 @@ inline constexpr Bitboard ep_neighbours_black[8] = {
     detail::beside(4, 4), detail::beside(5, 4), detail::beside(6, 4), detail::beside(7, 4)};
 
 // Flips the squares of `bits` (sums of occupancy_bits) in the four occupancy layouts at once.
-inline void flip_occupancy(Lanes bits) {
+inline void flip_occupancy(const Lanes& bits) {
     Lanes o;
     std::memcpy(&o, &board.occupied, sizeof o);
     o ^= bits;
