@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "board/attacks.h"
 #include "board/keys.h"
 #include "board/types.h"
+#include "eval/evaluate.h"
 #include "protocol/fen.h"
 
 namespace {
@@ -208,6 +210,129 @@ TEST(AttackTables, SingleSquareMasks) {
         EXPECT_EQ(files_bit[s], 1ull << rotation_map[0][s]);
         EXPECT_EQ(diag_a8h1_clear[s], ~(1ull << rotation_map[1][s]));
         EXPECT_EQ(diag_a1h8_bit[s], 1ull << rotation_map[2][s]);
+        const Lanes all = occupancy_bits[s];
+        EXPECT_EQ(all[0], square_bit[s]);
+        EXPECT_EQ(all[1], files_bit[s]);
+        EXPECT_EQ(all[2], diag_a8h1_bit[s]);
+        EXPECT_EQ(all[3], diag_a1h8_bit[s]);
+    }
+}
+
+// Squares one man attacks, found by stepping over the board: pawns, leapers and sliders alike.
+Bitboard walked_attacks(int code, Square s, Bitboard occupied) {
+    switch (code & 7) {
+    case W_PAWN: {
+        const int dr = colour_of(code) == WHITE ? 1 : -1;
+        Bitboard b = 0;
+        for (int df : {-1, 1}) {
+            const int f = file_of(s) + df, r = rank_of(s) + dr;
+            if (f >= 0 && f < 8 && r >= 0 && r < 8) b |= 1ull << make_square(f, r);
+        }
+        return b;
+    }
+    case W_KNIGHT:
+    case W_KING: {
+        static constexpr int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+        static constexpr int steps[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+        Bitboard b = 0;
+        for (const auto& d : (code & 7) == W_KNIGHT ? jumps : steps) {
+            const int f = file_of(s) + d[0], r = rank_of(s) + d[1];
+            if (f >= 0 && f < 8 && r >= 0 && r < 8) b |= 1ull << make_square(f, r);
+        }
+        return b;
+    }
+    case W_ROOK: return walk(s, occupied, false);
+    case W_QUEEN: return walk(s, occupied, false) | walk(s, occupied, true);
+    default: return walk(s, occupied, true);
+    }
+}
+
+// compute_attack_info against the men stepped over one by one on crowded random boards: each
+// side's attacks, each king's checkers, and each pin with its pinner, found by walking out from
+// the king to the first two men on every line.
+TEST(AttackInfo, MatchesWalkedAttacksOnRandomBoards) {
+    std::mt19937_64 rng(2024);
+    for (int trial = 0; trial < 1500; ++trial) {
+        char grid[64];
+        std::fill(std::begin(grid), std::end(grid), '.');
+        grid[rng() % 64] = 'K';
+        for (Square s = Square(rng() % 64);; s = Square(rng() % 64))
+            if (grid[s] == '.') {
+                grid[s] = 'k';
+                break;
+            }
+        // From a handful of men up to a crowded board, sliders the likeliest.
+        const int men = 2 + int(rng() % 40);
+        for (int i = 0; i < men; ++i) {
+            const Square s = Square(rng() % 64);
+            const char c = "PNBRQQRBpnbrqqrb"[rng() % 16];
+            if (grid[s] != '.' || ((c == 'P' || c == 'p') && (rank_of(s) == 0 || rank_of(s) == 7))) continue;
+            grid[s] = c;
+        }
+        std::string fen;
+        for (int r = 7; r >= 0; --r) {
+            int gap = 0;
+            for (int f = 0; f < 8; ++f) {
+                const char c = grid[make_square(f, r)];
+                if (c == '.') {
+                    ++gap;
+                    continue;
+                }
+                if (gap) fen += char('0' + gap), gap = 0;
+                fen += c;
+            }
+            if (gap) fen += char('0' + gap);
+            if (r) fen += '/';
+        }
+        fen += trial % 2 ? " b - - 0 1" : " w - - 0 1";
+        SCOPED_TRACE(fen);
+        read_fen(fen.c_str());
+        compute_attack_info();
+
+        const Bitboard occupied = board.occupied;
+        Bitboard attacks[2] = {0, 0}, checkers[2] = {0, 0}, blockers[2] = {0, 0};
+        const Square king[2] = {board.white_king_sq, board.black_king_sq};
+        for (Square s = 0; s < 64; ++s) {
+            const int code = board.piece_on[s];
+            if (!code) continue;
+            const Colour c = colour_of(code);
+            const Bitboard a = walked_attacks(code, s, occupied);
+            attacks[c] |= a;
+            if (a & (1ull << king[opposite(c)])) checkers[opposite(c)] |= 1ull << s;
+        }
+        static constexpr int lines[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+        for (Colour c : {WHITE, BLACK}) {
+            const uint8_t* pinner = c == WHITE ? white_king_pinner : black_king_pinner;
+            for (const auto& d : lines) {
+                const bool diagonal = d[0] && d[1];
+                Square first = -1;
+                for (int f = file_of(king[c]) + d[0], r = rank_of(king[c]) + d[1]; f >= 0 && f < 8 && r >= 0 && r < 8;
+                     f += d[0], r += d[1]) {
+                    const Square t = make_square(f, r);
+                    const int code = board.piece_on[t];
+                    if (!code) continue;
+                    if (first < 0) {
+                        first = t;
+                        continue;
+                    }
+                    const int kind = code & 7;
+                    const bool slides_here = kind == W_QUEEN || (diagonal ? kind == W_LIGHT_BISHOP || kind == W_DARK_BISHOP
+                                                                          : kind == W_ROOK);
+                    if (colour_of(code) != c && slides_here) {
+                        blockers[c] |= 1ull << first;
+                        EXPECT_EQ(pinner[first], t) << "pinner of " << first;
+                    }
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(cur->white_attacks, attacks[WHITE]);
+        EXPECT_EQ(cur->black_attacks, attacks[BLACK]);
+        EXPECT_EQ(cur->white_king_checkers, checkers[WHITE]);
+        EXPECT_EQ(cur->black_king_checkers, checkers[BLACK]);
+        EXPECT_EQ(cur->white_king_blockers, blockers[WHITE]);
+        EXPECT_EQ(cur->black_king_blockers, blockers[BLACK]);
+        if (HasFailure()) break;
     }
 }
 

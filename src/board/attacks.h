@@ -15,6 +15,20 @@ inline Bitboard files_bit[64], files_clear[64];
 inline Bitboard diag_a8h1_bit[64], diag_a8h1_clear[64];
 inline Bitboard diag_a1h8_bit[64], diag_a1h8_clear[64];
 
+// A square's bit in the four occupancy layouts, in the order Board keeps them: plain, files,
+// a8-h1 diagonals, a1-h8 diagonals.
+namespace detail {
+struct OccupancyBits {
+    Lanes bits[64];
+    constexpr OccupancyBits() : bits{} {
+        for (int s = 0; s < 64; ++s)
+            bits[s] = Lanes{1ull << s, 1ull << rotation_map[0][s], 1ull << rotation_map[1][s], 1ull << rotation_map[2][s]};
+    }
+};
+}  // namespace detail
+inline constexpr detail::OccupancyBits occupancy_bits_table{};
+inline constexpr const Lanes (&occupancy_bits)[64] = occupancy_bits_table.bits;
+
 // Shift that brings a square's line's inner squares to bits 0-5 of the line's occupancy
 // (take it & 63: the two one-square diagonals in the corners shift by 64).
 inline int32_t shift_rank[64], shift_file[64], shift_diag_a8h1[64], shift_diag_a1h8[64];

@@ -1,25 +1,13 @@
 // Capture generator: en passant, captures by every man, queen promotions and checking knight
 // promotions, keyed most valuable victim first, least valuable attacker first.
 #include "board/attacks.h"
+#include "board/keyed_moves.h"
 #include "board/movegen.h"
 
 void reset_history() {
     for (auto& row : history)
         for (auto& h : row) h = 2048;
 }
-
-namespace {
-// Writes every move from `from` to the squares of `to_set`, keyed by the victim on each.
-template <Colour Us>
-inline MoveWord* add_captures(MoveWord* list, int mover, Square from, Bitboard to_set) {
-    const int base = capture_index<Us>(mover, 0);
-    while (to_set) {
-        Square to = pop_lsb(to_set);
-        *list++ = MoveWord(capture_order[base + board.piece_on[to]]) | make_move_code(from, to);
-    }
-    return list;
-}
-}  // namespace
 
 template <Colour Us>
 MoveWord* gen_captures(MoveWord* list, Bitboard targets) {
@@ -50,39 +38,18 @@ MoveWord* gen_captures(MoveWord* list, Bitboard targets) {
         const Bitboard capturers = pawns & ~Rank7;
         auto shift = [](Bitboard b, int d) { return d > 0 ? b << d : b >> -d; };
         const int pawn_base = capture_index<Us>(Pawn, 0);
-        Bitboard to_set = shift(capturers & ~FileA, Left) & targets;
-        while (to_set) {
-            Square to = pop_lsb(to_set);
-            *list++ = MoveWord(capture_order[pawn_base + board.piece_on[to]]) | make_move_code(to - Left, to);
-        }
-        to_set = shift(capturers & ~FileH, Right) & targets;
-        while (to_set) {
-            Square to = pop_lsb(to_set);
-            *list++ = MoveWord(capture_order[pawn_base + board.piece_on[to]]) | make_move_code(to - Right, to);
-        }
+        auto pawn_captures = [&](int d, Bitboard from_files) {
+            for (Bitboard to_set = shift(capturers & from_files, d) & targets; to_set;) {
+                Square to = pop_lsb(to_set);
+                *list++ = MoveWord(capture_order[pawn_base + board.piece_on[to]]) | make_move_code(to - d, to);
+            }
+        };
+        pawn_captures(Left, ~FileA);
+        pawn_captures(Right, ~FileH);
 
-        constexpr int Knight = piece_of<Us>(W_KNIGHT);
-        for (Bitboard b = board.piece_bb[Knight]; b;) {
-            Square s = pop_lsb(b);
-            list = add_captures<Us>(list, Knight, s, knight_attacks[s] & targets);
-        }
-        constexpr int Bishop = piece_of<Us>(W_LIGHT_BISHOP);
-        for (Bitboard b = board.piece_bb[Bishop] | board.piece_bb[piece_of<Us>(W_DARK_BISHOP)]; b;) {
-            Square s = pop_lsb(b);
-            list = add_captures<Us>(list, Bishop, s, bishop_attacks(s) & targets);
-        }
-        constexpr int Rook = piece_of<Us>(W_ROOK);
-        for (Bitboard b = board.piece_bb[Rook]; b;) {
-            Square s = pop_lsb(b);
-            list = add_captures<Us>(list, Rook, s, rook_attacks(s) & targets);
-        }
-        constexpr int Queen = piece_of<Us>(W_QUEEN);
-        for (Bitboard b = board.piece_bb[Queen]; b;) {
-            Square s = pop_lsb(b);
-            list = add_captures<Us>(list, Queen, s, (rook_attacks(s) | bishop_attacks(s)) & targets);
-        }
+        list = add_piece_moves<Us>(list, targets);
         const Square k = Us == WHITE ? board.white_king_sq : board.black_king_sq;
-        list = add_captures<Us>(list, piece_of<Us>(W_KING), k, king_attacks[k] & targets);
+        list = add_keyed_moves<Us>(list, piece_of<Us>(W_KING), k, king_attacks[k] & targets);
     }
 
     // Promotions: the queen, and the knight only when it checks from its new square.

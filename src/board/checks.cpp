@@ -87,14 +87,14 @@ MoveWord* gen_checks(MoveWord* list, Bitboard exclude) {
         const Bitboard dest = pawn_check_squares & enemies & allowed;
         const Bitboard capturers = pawns & ~Rank7;
         auto shift = [](Bitboard x, int d) { return d > 0 ? x << d : x >> -d; };
-        for (Bitboard to_set = shift(capturers & ~FILE_A, Left) & dest; to_set;) {
-            Square to = pop_lsb(to_set);
-            *list++ = make_move_code(to - Left, to);
-        }
-        for (Bitboard to_set = shift(capturers & ~FILE_H, Right) & dest; to_set;) {
-            Square to = pop_lsb(to_set);
-            *list++ = make_move_code(to - Right, to);
-        }
+        auto pawn_captures = [&](int d, Bitboard from_files) {
+            for (Bitboard to_set = shift(capturers & from_files, d) & dest; to_set;) {
+                Square to = pop_lsb(to_set);
+                *list++ = make_move_code(to - d, to);
+            }
+        };
+        pawn_captures(Left, ~FILE_A);
+        pawn_captures(Right, ~FILE_H);
     }
 
     // Direct piece checks, skipping squares guarded by an enemy pawn (or, for the heavy pieces,

@@ -2,19 +2,10 @@
 // checker and interpositions, keyed by capture_order; non-king moves to an empty square carry
 // bit 15 of their key.
 #include "board/attacks.h"
+#include "board/keyed_moves.h"
 #include "board/movegen.h"
 
 namespace {
-template <Colour Us>
-inline MoveWord* add_evasions(MoveWord* list, int mover, Square from, Bitboard to_set) {
-    const int base = capture_index<Us>(mover, 0);
-    while (to_set) {
-        Square to = pop_lsb(to_set);
-        *list++ = MoveWord(capture_order[base + board.piece_on[to]]) | make_move_code(from, to);
-    }
-    return list;
-}
-
 // A pawn's four promotions onto to, the queen first with key queen_key, the others unkeyed.
 inline MoveWord* add_promotions(MoveWord* list, Square from, Square to, MoveWord queen_key) {
     *list++ = queen_key | make_move_code(from, to, MOVE_PROMO_QUEEN);
@@ -50,11 +41,11 @@ MoveWord* gen_evasions(MoveWord* list, Bitboard targets) {
     if (checkers) {
         const Square c2 = lsb(checkers);
         if (board.piece_on[c2] != TheirPawn) escapes &= king_escapes[k][c2];
-        list = add_evasions<Us>(list, King, k, escapes);
+        list = add_keyed_moves<Us>(list, King, k, escapes);
         *list = 0;
         return list;
     }
-    list = add_evasions<Us>(list, King, k, escapes);
+    list = add_keyed_moves<Us>(list, King, k, escapes);
 
     const Bitboard t = targets & evasion_targets[k][c];
     if (t) {
@@ -94,26 +85,7 @@ MoveWord* gen_evasions(MoveWord* list, Bitboard targets) {
             *list++ = push_key | make_move_code(to - 2 * Up, to);
         }
 
-        constexpr int Knight = piece_of<Us>(W_KNIGHT);
-        for (Bitboard b = board.piece_bb[Knight]; b;) {
-            Square s = pop_lsb(b);
-            list = add_evasions<Us>(list, Knight, s, knight_attacks[s] & t);
-        }
-        constexpr int Bishop = piece_of<Us>(W_LIGHT_BISHOP);
-        for (Bitboard b = board.piece_bb[Bishop] | board.piece_bb[piece_of<Us>(W_DARK_BISHOP)]; b;) {
-            Square s = pop_lsb(b);
-            list = add_evasions<Us>(list, Bishop, s, bishop_attacks(s) & t);
-        }
-        constexpr int Rook = piece_of<Us>(W_ROOK);
-        for (Bitboard b = board.piece_bb[Rook]; b;) {
-            Square s = pop_lsb(b);
-            list = add_evasions<Us>(list, Rook, s, rook_attacks(s) & t);
-        }
-        constexpr int Queen = piece_of<Us>(W_QUEEN);
-        for (Bitboard b = board.piece_bb[Queen]; b;) {
-            Square s = pop_lsb(b);
-            list = add_evasions<Us>(list, Queen, s, (rook_attacks(s) | bishop_attacks(s)) & t);
-        }
+        list = add_piece_moves<Us>(list, t);
     }
     *list = 0;
     return list;

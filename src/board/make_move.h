@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "board/attacks.h"
 #include "board/types.h"
@@ -51,61 +52,51 @@ inline constexpr Bitboard ep_neighbours_black[8] = {
     detail::beside(0, 4), detail::beside(1, 4), detail::beside(2, 4), detail::beside(3, 4),
     detail::beside(4, 4), detail::beside(5, 4), detail::beside(6, 4), detail::beside(7, 4)};
 
-// Occupancy updates of one square in the plain and the three rotated layouts.
-inline void set_square(Square s) {
-    board.occupied |= square_bit[s];
-    board.occ_files |= files_bit[s];
-    board.occ_diag_a8h1 |= diag_a8h1_bit[s];
-    board.occ_diag_a1h8 |= diag_a1h8_bit[s];
-}
-inline void clear_square(Square s) {
-    board.occupied &= square_clear[s];
-    board.occ_files &= files_clear[s];
-    board.occ_diag_a8h1 &= diag_a8h1_clear[s];
-    board.occ_diag_a1h8 &= diag_a1h8_clear[s];
-}
-inline void toggle_square(Square s) {
-    board.occupied ^= square_bit[s];
-    board.occ_files ^= files_bit[s];
-    board.occ_diag_a8h1 ^= diag_a8h1_bit[s];
-    board.occ_diag_a1h8 ^= diag_a1h8_bit[s];
+// Flips the squares of `bits` (sums of occupancy_bits) in the four occupancy layouts at once.
+inline void flip_occupancy(const Lanes& bits) {
+    Lanes o;
+    std::memcpy(&o, &board.occupied, sizeof o);
+    o ^= bits;
+    std::memcpy(&board.occupied, &o, sizeof o);
 }
 
-// Moves the castling rook for a king arriving on king_to (g- or c-file of Us's first rank);
-// any other square does nothing.
-template <Colour Us> inline void castle_rook_make(Square king_to) {
+// The castling rook's home and destination for a king arriving on king_to (g- or c-file of
+// Us's first rank); false for any other square.
+template <Colour Us> inline bool castle_rook_squares(Square king_to, Square& home, Square& dest) {
+    if (king_to == relative<Us>(G1)) home = relative<Us>(H1), dest = relative<Us>(F1);
+    else if (king_to == relative<Us>(C1)) home = relative<Us>(A1), dest = relative<Us>(D1);
+    else return false;
+    return true;
+}
+
+// Carries Us's rook from a to b on the board; keys and scores are the caller's.
+template <Colour Us> inline void carry_rook(Square a, Square b) {
     constexpr int Rook = piece_of<Us>(W_ROOK);
     constexpr int Own = Us == WHITE ? WHITE_PIECES : BLACK_PIECES;
-    Square from, to;
-    if (king_to == relative<Us>(G1)) from = relative<Us>(H1), to = relative<Us>(F1);
-    else if (king_to == relative<Us>(C1)) from = relative<Us>(A1), to = relative<Us>(D1);
-    else return;
-    const Bitboard both = square_bit[from] | square_bit[to];
+    const Bitboard both = square_bit[a] | square_bit[b];
     board.piece_bb[Own] ^= both;
     board.piece_bb[Rook] ^= both;
-    toggle_square(from);
-    toggle_square(to);
-    board.piece_on[from] = EMPTY;
-    board.piece_on[to] = Rook;
-    cur->psq += psq_table[Rook][to] - psq_table[Rook][from];
-    cur->key ^= zobrist_piece[Rook][from] ^ zobrist_piece[Rook][to];
+    flip_occupancy(occupancy_bits[a] ^ occupancy_bits[b]);
+    board.piece_on[a] = EMPTY;
+    board.piece_on[b] = Rook;
 }
+
+// Moves the castling rook for a king arriving on king_to, with its key and score changes;
+// any other square does nothing.
+template <Colour Us> inline void castle_rook_make(Square king_to, uint64_t& key, PhaseScore& psq) {
+    constexpr int Rook = piece_of<Us>(W_ROOK);
+    Square home, dest;
+    if (!castle_rook_squares<Us>(king_to, home, dest)) return;
+    carry_rook<Us>(home, dest);
+    psq += psq_table[Rook][dest] - psq_table[Rook][home];
+    key ^= zobrist_piece[Rook][home] ^ zobrist_piece[Rook][dest];
+}
+template <Colour Us> inline void castle_rook_make(Square king_to) { castle_rook_make<Us>(king_to, cur->key, cur->psq); }
 
 // Puts the castling rook back; keys and scores live in the record being dropped.
 template <Colour Us> inline void castle_rook_unmake(Square king_to) {
-    constexpr int Rook = piece_of<Us>(W_ROOK);
-    constexpr int Own = Us == WHITE ? WHITE_PIECES : BLACK_PIECES;
-    Square from, to;
-    if (king_to == relative<Us>(G1)) from = relative<Us>(H1), to = relative<Us>(F1);
-    else if (king_to == relative<Us>(C1)) from = relative<Us>(A1), to = relative<Us>(D1);
-    else return;
-    const Bitboard both = square_bit[from] | square_bit[to];
-    board.piece_bb[Own] ^= both;
-    board.piece_bb[Rook] ^= both;
-    toggle_square(from);
-    toggle_square(to);
-    board.piece_on[to] = EMPTY;
-    board.piece_on[from] = Rook;
+    Square home, dest;
+    if (castle_rook_squares<Us>(king_to, home, dest)) carry_rook<Us>(dest, home);
 }
 
 // Plays m for Us and pushes the new record.
@@ -125,48 +116,39 @@ template <Colour Us> inline void make_move(Move m) {
         ++node_count_black;
     }
 
-    const Square from = move_from(m), to = move_to(m);
+    const unsigned from = move_from(m), to = move_to(m);
     const int kind = move_kind(m);
     PlyState* const p = cur;
     PlyState* const n = p + 1;
-    n->key = p->key;
-    n->pawn_key = p->pawn_key;
-    n->material = p->material;
-    n->psq = p->psq;
-    n->castling = p->castling;
-    n->fifty = uint8_t(p->fifty + 1);
-    n->ep_square = p->ep_square;
-    n->move = m;
     cur = n;
+    // The record's sums are kept in locals and stored once at the end: the board's bitboard
+    // stores below could otherwise alias them and force a reload after each.
+    uint64_t key = p->key ^ zobrist_side;
+    uint64_t pawn_key = p->pawn_key;
+    uint32_t material = p->material;
+    PhaseScore psq = p->psq;
+    uint8_t fifty = uint8_t(p->fifty + 1);
+    uint8_t ep_square = 0;
 
-    const uint8_t rights = uint8_t(n->castling & castle_mask[from] & castle_mask[to]);
-    n->key ^= zobrist_castle[n->castling ^ rights];
-    n->pawn_key ^= zobrist_castle[n->castling ^ rights];
-    n->castling = rights;
-
-    if (n->ep_square) {
-        n->key ^= zobrist_ep[n->ep_square & 7];
-        n->ep_square = 0;
-    }
+    const uint8_t rights = uint8_t(p->castling & castle_mask[from] & castle_mask[to]);
+    key ^= zobrist_castle[p->castling ^ rights];
+    pawn_key ^= zobrist_castle[p->castling ^ rights];
+    if (p->ep_square) key ^= zobrist_ep[p->ep_square & 7];
 
     const int piece = board.piece_on[from];
     board.piece_on[from] = EMPTY;
     board.piece_bb[Own] &= square_clear[from];
     board.piece_bb[piece] &= square_clear[from];
-    clear_square(from);
-    n->psq += psq_table[piece][to] - psq_table[piece][from];
+    psq += psq_table[piece][to] - psq_table[piece][from];
     const uint64_t d = zobrist_piece[piece][from] ^ zobrist_piece[piece][to];
-    n->key ^= d;
-    if (piece == Pawn) n->pawn_key ^= d;
+    key ^= d;
+    // The pawn key follows pawns and kings.
+    if (piece == Pawn || piece == King) pawn_key ^= d;
 
     const int victim = board.piece_on[to];
-    n->captured = uint8_t(victim);
-
-    n->key ^= zobrist_side;
     board.white_to_move = Us == WHITE ? 0 : 1;
 
     if (piece == King) {
-        n->pawn_key ^= d;
         if constexpr (Us == WHITE) board.white_king_sq = uint8_t(to);
         else board.black_king_sq = uint8_t(to);
     }
@@ -174,16 +156,17 @@ template <Colour Us> inline void make_move(Move m) {
     if (victim) {
         board.piece_bb[Opp] &= square_clear[to];
         board.piece_bb[victim] &= square_clear[to];
-        n->material -= material_delta[victim];
-        n->psq -= psq_table[victim][to];
-        if (victim == TheirPawn) n->pawn_key ^= zobrist_piece[TheirPawn][to];
-        n->fifty = 0;
-        n->key ^= zobrist_piece[victim][to];
+        material -= material_delta[victim];
+        psq -= psq_table[victim][to];
+        if (victim == TheirPawn) pawn_key ^= zobrist_piece[TheirPawn][to];
+        fifty = 0;
+        key ^= zobrist_piece[victim][to];
+        flip_occupancy(occupancy_bits[from]);
     } else {
-        set_square(to);
+        flip_occupancy(occupancy_bits[from] ^ occupancy_bits[to]);
         if (kind == MOVE_CASTLE) {
-            n->fifty = 0;
-            castle_rook_make<Us>(to);
+            fifty = 0;
+            castle_rook_make<Us>(to, key, psq);
         }
     }
 
@@ -192,41 +175,50 @@ template <Colour Us> inline void make_move(Move m) {
     board.piece_bb[piece] |= square_bit[to];
 
     if (piece == Pawn) {
-        n->fifty = 0;
+        fifty = 0;
         if (kind == MOVE_EN_PASSANT) {
             // The taken pawn stands behind the destination, seen from the capturer.
             const Square c = to ^ 8;
             board.piece_bb[Opp] &= square_clear[c];
             board.piece_bb[TheirPawn] &= square_clear[c];
-            clear_square(c);
-            n->material -= material_delta[TheirPawn];
-            n->psq -= psq_table[TheirPawn][c];
+            flip_occupancy(occupancy_bits[c]);
+            material -= material_delta[TheirPawn];
+            psq -= psq_table[TheirPawn][c];
             board.piece_on[c] = EMPTY;
-            n->key ^= zobrist_piece[TheirPawn][c];
-            n->pawn_key ^= zobrist_piece[TheirPawn][c];
+            key ^= zobrist_piece[TheirPawn][c];
+            pawn_key ^= zobrist_piece[TheirPawn][c];
         } else if (is_promotion(m)) {
             int q = Us == WHITE ? promo_piece_white[kind] : promo_piece_black[kind];
             if (q == piece_of<Us>(W_LIGHT_BISHOP) && (DARK_SQUARES & square_bit[to])) q = piece_of<Us>(W_DARK_BISHOP);
             board.piece_on[to] = uint8_t(q);
             // A second man of a kind is beyond what the material signature can count.
-            if (board.piece_bb[q]) n->material |= MATERIAL_OVERFLOW;
+            if (board.piece_bb[q]) material |= MATERIAL_OVERFLOW;
             board.piece_bb[Pawn] &= square_clear[to];
             board.piece_bb[q] |= square_bit[to];
-            n->material += material_delta[q] - material_delta[Pawn];
-            n->psq += psq_table[q][to] - psq_table[Pawn][to];
-            n->key ^= zobrist_piece[q][to] ^ zobrist_piece[Pawn][to];
-            n->pawn_key ^= zobrist_piece[Pawn][to];
+            material += material_delta[q] - material_delta[Pawn];
+            psq += psq_table[q][to] - psq_table[Pawn][to];
+            key ^= zobrist_piece[q][to] ^ zobrist_piece[Pawn][to];
+            pawn_key ^= zobrist_piece[Pawn][to];
         } else if ((to ^ from) == 16) {
             // Record the en passant square only when an enemy pawn could use it.
             const Bitboard beside = Us == WHITE ? ep_neighbours_white[to & 7] : ep_neighbours_black[to & 7];
             if (beside & board.piece_bb[TheirPawn]) {
-                n->ep_square = uint8_t((from + to) / 2);
-                n->key ^= zobrist_ep[n->ep_square & 7];
+                ep_square = uint8_t((from + to) / 2);
+                key ^= zobrist_ep[ep_square & 7];
             }
         }
     }
 
-    rep_list[++rep_top] = n->key;
+    n->key = key;
+    n->pawn_key = pawn_key;
+    n->material = material;
+    n->psq = psq;
+    n->castling = rights;
+    n->fifty = fifty;
+    n->ep_square = ep_square;
+    n->captured = uint8_t(victim);
+    n->move = m;
+    rep_list[++rep_top] = key;
 }
 
 // Takes back m, the move that led to the current record.
@@ -254,12 +246,12 @@ template <Colour Us> inline void unmake_move(Move m) {
     }
     board.piece_bb[Own] = (board.piece_bb[Own] | square_bit[from]) & square_clear[to];
     board.piece_bb[piece] = (board.piece_bb[piece] | square_bit[from]) & square_clear[to];
-    set_square(from);
     if (victim) {
         board.piece_bb[Opp] |= square_bit[to];
         board.piece_bb[victim] |= square_bit[to];
+        flip_occupancy(occupancy_bits[from]);
     } else {
-        clear_square(to);
+        flip_occupancy(occupancy_bits[from] ^ occupancy_bits[to]);
         if (kind == MOVE_CASTLE) {
             castle_rook_unmake<Us>(to);
         } else if (kind == MOVE_EN_PASSANT) {
@@ -267,7 +259,7 @@ template <Colour Us> inline void unmake_move(Move m) {
             board.piece_on[c] = TheirPawn;
             board.piece_bb[Opp] |= square_bit[c];
             board.piece_bb[TheirPawn] |= square_bit[c];
-            set_square(c);
+            flip_occupancy(occupancy_bits[c]);
         }
     }
     --rep_top;

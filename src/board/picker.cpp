@@ -41,28 +41,28 @@ inline bool hash_move_fits(const MovePicker* p) {
 }  // namespace
 
 MoveWord* remove_and_sort(MoveWord* begin, MoveWord* end, Move a, Move b, Move c) {
-    auto unwanted = [=](MoveWord w) {
-        Move m = Move(w & 0x7FFF);
-        return m == a || m == b || m == c;
-    };
-    long n = end - begin;
-    while (n > 0 && unwanted(begin[n - 1])) begin[--n] = 0;
-    // From the back: drop unwanted entries, and sink each kept one into the sorted tail
-    // past every larger entry.
-    for (long i = n - 1; i >= 0; --i) {
-        MoveWord w = begin[i];
-        long j = i;
-        if (unwanted(w)) {
-            for (; j + 1 < n; ++j) begin[j] = begin[j + 1];
-            begin[--n] = 0;
-            continue;
-        }
-        for (; j + 1 < n && begin[j + 1] > w; ++j) begin[j] = begin[j + 1];
-        begin[j] = w;
+    // Drop the unwanted entries first, keeping order, and clear the vacated tail.
+    MoveWord* kept = begin;
+    for (MoveWord* p = begin; p != end; ++p) {
+        const Move m = Move(*p & 0x7FFF);
+        if (m != a && m != b && m != c) *kept++ = *p;
     }
-    end = begin + n;
-    *end = 0;
-    return end;
+    for (MoveWord* p = kept; p != end; ++p) *p = 0;
+    // Insertion sort, descending: each entry goes past the smaller ones before it, so equal
+    // entries keep their order. One that beats the first entry moves to the front in one
+    // step, which lets the inner loop run without a bound test.
+    for (MoveWord* p = begin + (kept != begin); p < kept; ++p) {
+        const MoveWord w = *p;
+        MoveWord* q = p;
+        if (w > *begin) {
+            for (; q != begin; --q) q[0] = q[-1];
+        } else {
+            for (; q[-1] < w; --q) q[0] = q[-1];
+        }
+        *q = w;
+    }
+    *kept = 0;
+    return kept;
 }
 
 template <Colour Us>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 using Square = int;           // 0..63, a1 = 0, h1 = 7, a8 = 56
@@ -10,6 +11,8 @@ using Bitboard = uint64_t;    // bit i = square i
 using Move = uint16_t;        // to in bits 0-5, from in 6-11, kind in 12-14; 0 = no move
 using MoveWord = uint32_t;    // Move in bits 0-14, ordering key above; lists end with 0
 using PhaseScore = int32_t;   // opening * 65536 + endgame
+// Four bitboards worked on at once: four directions of a flood, or the four occupancy layouts.
+using Lanes = Bitboard __attribute__((vector_size(32)));
 
 enum Colour : int { WHITE, BLACK };
 constexpr Colour opposite(Colour c) { return Colour(c ^ 1); }
@@ -123,6 +126,10 @@ struct Board {
     uint8_t black_king_sq;
 };
 inline Board board;
+// make and unmake update the four occupancy layouts as one Lanes value.
+static_assert(offsetof(Board, occ_files) == offsetof(Board, occupied) + 8
+              && offsetof(Board, occ_diag_a8h1) == offsetof(Board, occupied) + 16
+              && offsetof(Board, occ_diag_a1h8) == offsetof(Board, occupied) + 24);
 
 // The per-ply record of incremental and derived state.
 struct PlyState {

@@ -5,49 +5,67 @@
 
 namespace {
 constexpr Bitboard FILE_A = 0x0101010101010101ull;
+constexpr Bitboard FILE_B = FILE_A << 1;
+constexpr Bitboard FILE_G = FILE_A << 6;
 constexpr Bitboard FILE_H = FILE_A << 7;
+
+// Slider directions by lane: rank or file step for rooks, then the two diagonal steps. Shifted
+// up, the lanes step north, east, north-east and north-west; shifted down, the opposites. A
+// step's mask drops the squares it could only reach by wrapping round the board's edge.
+constexpr Lanes SLIDE = {8, 1, 9, 7};
+constexpr Lanes SLIDE_UP_MASK = {~0ull, ~FILE_A, ~FILE_A, ~FILE_H};
+constexpr Lanes SLIDE_DOWN_MASK = {~0ull, ~FILE_H, ~FILE_H, ~FILE_A};
+// The eight knight jumps, four up and four down.
+constexpr Lanes JUMP = {17, 15, 10, 6};
+constexpr Lanes JUMP_UP_MASK = {~FILE_A, ~FILE_H, ~(FILE_A | FILE_B), ~(FILE_G | FILE_H)};
+constexpr Lanes JUMP_DOWN_MASK = {~FILE_H, ~FILE_A, ~(FILE_G | FILE_H), ~(FILE_A | FILE_B)};
+
+// Every square attacked by the rook movers `straight`, the bishop movers `diagonal` and the
+// knights: each slider direction is flooded through the empty squares in three doubling
+// steps, so the cost does not depend on how many men there are.
+inline Bitboard piece_attacks(Bitboard straight, Bitboard diagonal, Bitboard knights, Bitboard empty) {
+    const Lanes from = {straight, straight, diagonal, diagonal};
+    Lanes up = from, down = from;
+    Lanes open_up = SLIDE_UP_MASK & empty, open_down = SLIDE_DOWN_MASK & empty;
+    up |= open_up & (up << SLIDE);
+    down |= open_down & (down >> SLIDE);
+    open_up &= open_up << SLIDE;
+    open_down &= open_down >> SLIDE;
+    up |= open_up & (up << 2 * SLIDE);
+    down |= open_down & (down >> 2 * SLIDE);
+    open_up &= open_up << 2 * SLIDE;
+    open_down &= open_down >> 2 * SLIDE;
+    up |= open_up & (up << 4 * SLIDE);
+    down |= open_down & (down >> 4 * SLIDE);
+    const Lanes jumpers = {knights, knights, knights, knights};
+    const Lanes a = ((up << SLIDE) & SLIDE_UP_MASK) | ((down >> SLIDE) & SLIDE_DOWN_MASK)
+                    | ((jumpers << JUMP) & JUMP_UP_MASK) | ((jumpers >> JUMP) & JUMP_DOWN_MASK);
+    return a[0] | a[1] | a[2] | a[3];
+}
 
 // Attacks, blockers of the enemy king and checkers of side Us's pieces (pawns and king apart).
 template <Colour Us>
 inline void piece_sets(Bitboard& attacks, Bitboard& blockers, Bitboard& checkers, uint8_t* pinner) {
+    const Bitboard* const bb = board.piece_bb + (Us == WHITE ? 0 : 8);
     const Square ek = Us == WHITE ? board.black_king_sq : board.white_king_sq;
-    const Bitboard king_bit = square_bit[ek];
     const Bitboard occupied = board.occupied;
+    const Bitboard straight = bb[W_ROOK] | bb[W_QUEEN];
+    const Bitboard diagonal = bb[W_LIGHT_BISHOP] | bb[W_DARK_BISHOP] | bb[W_QUEEN];
+    const Bitboard knights = bb[W_KNIGHT];
 
-    // A slider on a line with the king sees the lone man between them from both ends.
-    auto pin = [&](Square s, Bitboard slider_attacks, Bitboard king_attacks_same_kind) {
-        Bitboard x = slider_attacks & king_attacks_same_kind & occupied;
-        if (x) {
-            blockers |= x;
-            pinner[lsb(x)] = uint8_t(s);
+    attacks |= piece_attacks(straight, diagonal, knights, ~occupied);
+
+    checkers |= knight_attacks[ek] & knights;
+    // A slider on an empty-board line with the enemy king checks when nothing stands between
+    // them, and pins the man between them when he stands there alone.
+    for (Bitboard b = (rook_rays[ek] & straight) | (bishop_rays[ek] & diagonal); b;) {
+        const Square s = pop_lsb(b);
+        const Bitboard between = evasion_targets[ek][s] & occupied & ~(1ull << s);
+        if (!between) checkers |= 1ull << s;
+        else if (!(between & (between - 1))) {
+            blockers |= between;
+            pinner[lsb(between)] = uint8_t(s);
         }
-    };
-    for (Bitboard b = board.piece_bb[piece_of<Us>(W_QUEEN)]; b;) {
-        Square s = pop_lsb(b);
-        const Bitboard r = rook_attacks(s), d = bishop_attacks(s);
-        if (bishop_rays[s] & king_bit) pin(s, d, bishop_attacks(ek));
-        else if (rook_rays[s] & king_bit) pin(s, r, rook_attacks(ek));
-        attacks |= r | d;
-        if ((r | d) & king_bit) checkers |= square_bit[s];
-    }
-    for (Bitboard b = board.piece_bb[piece_of<Us>(W_ROOK)]; b;) {
-        Square s = pop_lsb(b);
-        const Bitboard r = rook_attacks(s);
-        if (rook_rays[s] & king_bit) pin(s, r, rook_attacks(ek));
-        attacks |= r;
-        if (r & king_bit) checkers |= square_bit[s];
-    }
-    for (Bitboard b = board.piece_bb[piece_of<Us>(W_LIGHT_BISHOP)] | board.piece_bb[piece_of<Us>(W_DARK_BISHOP)]; b;) {
-        Square s = pop_lsb(b);
-        const Bitboard d = bishop_attacks(s);
-        if (bishop_rays[s] & king_bit) pin(s, d, bishop_attacks(ek));
-        attacks |= d;
-        if (d & king_bit) checkers |= square_bit[s];
-    }
-    for (Bitboard b = board.piece_bb[piece_of<Us>(W_KNIGHT)]; b;) {
-        Square s = pop_lsb(b);
-        attacks |= knight_attacks[s];
-        if (knight_attacks[s] & king_bit) checkers |= square_bit[s];
     }
 }
 }  // namespace
