@@ -14,8 +14,11 @@ bool initialised = false;
 
 const char* const short_searches[] = {"go depth 1", "go depth 2", "go depth 3", "go movetime 5"};
 
-// Rewrites one input line into what the fuzzer may send.
-std::string tame(const std::string& line, unsigned& counter) {
+// Rewrites one input line into what the fuzzer may send. It is judged as the dispatcher will
+// see it: the reader drops carriage returns, and the command ends at the first NUL byte.
+std::string tame(std::string line, unsigned& counter) {
+    std::erase(line, '\r');
+    line.resize(std::strlen(line.c_str()));
     if (line == "quit") return "isready";
     if (line.compare(0, 2, "go") == 0) return short_searches[counter++ % 4];
     if (line.compare(0, 9, "setoption") == 0 && line.find("Hash") != std::string::npos) {
