@@ -130,17 +130,35 @@ TEST(MoveText, BothWaysForEveryKind) {
     EXPECT_EQ(cur, ply_stack);
 }
 
-// A move list longer than the game may grow is cut at MAX_GAME_PLIES; the search keeps the
-// rest of the ply stack and repetition list.
-TEST(PositionCommand, LongMoveListsStopAtTheGameLimit) {
-    std::string line = "startpos moves";
-    for (int i = 0; i < 600; ++i) line += " g1f3 g8f6 f3g1 f6g8";  // 2,400 moves
-    const State start = position("startpos");
-    const State after = position(line);
-    EXPECT_EQ(cur - ply_stack, MAX_GAME_PLIES);
-    EXPECT_EQ(rep_top, MAX_GAME_PLIES);
-    EXPECT_EQ(after, start);  // the limit is a multiple of the four-move cycle
-    EXPECT_EQ(rep_list[MAX_GAME_PLIES], start.key);
+// A game longer than MAX_GAME_PLIES keeps being played: the history before its last capture
+// or pawn move is dropped, so the stack stays bounded while the position and the keys a
+// repetition can reach stay right.
+TEST(PositionCommand, LongGamesDropOnlyUnreachableHistory) {
+    const char* shuffle = " e1d1 e8d8 d1e1 d8e8";
+    std::string line = "fen 4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1 moves";
+    for (char file = 'a'; file <= 'h'; ++file) {  // 8 x 202 plies
+        for (int i = 0; i < 50; ++i) line += shuffle;
+        line += std::string(" ") + file + "2" + file + "3 " + file + "7" + file + "6";
+    }
+    for (int i = 0; i < 30; ++i) line += shuffle;
+    const State reached = position(line);
+    EXPECT_EQ(reached, position("fen 4k3/8/pppppppp/8/8/PPPPPPPP/8/4K3 w - - 120 9"));
+    position_command(line.c_str());
+    EXPECT_LE(cur - ply_stack, MAX_GAME_PLIES);
+    EXPECT_EQ(cur->fifty, 120);
+    EXPECT_EQ(rep_top, cur - ply_stack);
+    // Every key since the last pawn move is still there, in order.
+    for (int back = 0; back <= 120; back += 4) EXPECT_EQ(rep_list[rep_top - back], reached.key) << back;
+    EXPECT_NE(rep_list[rep_top - 2], reached.key);
+
+    // Thousands of plies without a pawn move: the fifty-move count wraps, the stack stays bounded.
+    std::string shuffles = "startpos moves";
+    for (int i = 0; i < 600; ++i) shuffles += " g1f3 g8f6 f3g1 f6g8";
+    shuffles += " g1f3 g8f6";
+    EXPECT_EQ(position(shuffles), position("startpos moves g1f3 g8f6"));
+    position_command(shuffles.c_str());
+    EXPECT_LE(cur - ply_stack, MAX_GAME_PLIES);
+    EXPECT_LE(rep_top, MAX_GAME_PLIES);
 }
 
 // Thousands of random and mutated position lines through the dispatcher: nothing may crash

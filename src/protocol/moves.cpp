@@ -1,5 +1,6 @@
 #include "protocol/moves.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "board/make_move.h"
@@ -46,6 +47,19 @@ bool mover_in_check() {
     return (cur->black_attacks >> board.white_king_sq) & 1;
 }
 
+// Keeps only the records a repetition can still reach (those since the last capture or pawn
+// move) and moves them to the bottom of the ply stack and the repetition list, so that a game
+// of any length leaves the search its room. The older ones are never unmade or compared again.
+void drop_old_history() {
+    const int top = int(cur - ply_stack);
+    const int keep = std::min<int>(cur->fifty, top);
+    std::memmove(ply_stack, cur - keep, (keep + 1) * sizeof(PlyState));
+    std::memmove(rep_list, rep_list + (rep_top - keep), (keep + 1) * sizeof(uint64_t));
+    std::memset(ply_stack + keep + 1, 0, (top - keep) * sizeof(PlyState));
+    cur = ply_stack + keep;
+    rep_top = keep;
+}
+
 }  // namespace
 
 void position_command(const char* text) {
@@ -75,8 +89,7 @@ void apply_moves(const char* text) {
     while (*p) {
         const char* end = token_end(p);
         const size_t length = size_t(end - p);
-        // A game this long would leave the search too little of the ply stack.
-        if (cur - ply_stack >= MAX_GAME_PLIES || rep_top >= MAX_GAME_PLIES) return;
+        if (cur - ply_stack >= MAX_GAME_PLIES || rep_top >= MAX_GAME_PLIES) drop_old_history();
         // Only real squares are looked up; any other text matches no move.
         const bool squares = length >= 4 && p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8' &&
                              p[2] >= 'a' && p[2] <= 'h' && p[3] >= '1' && p[3] <= '8';

@@ -4,13 +4,14 @@
 #include "board/types.h"
 
 // Records a position command may fill above record 0. The rest of the ply stack and of the
-// repetition list (both 1024 entries) stays free for the search; moves past this are refused.
+// repetition list (both 1024 entries) stays free for the search; a longer game drops the
+// records older than its last capture or pawn move.
 constexpr int MAX_GAME_PLIES = 800;
 
 // text: the command line after "position" and one separator.
 void position_command(const char* text);
 // Plays the space-separated coordinate moves of text on the current position; unknown and
-// illegal moves are skipped, and moves past MAX_GAME_PLIES are refused.
+// illegal moves are skipped; the game's history never grows past MAX_GAME_PLIES.
 void apply_moves(const char* text);
 // Adds the castling or en passant kind to a code built from text.
 Move complete_move_code(int code);
