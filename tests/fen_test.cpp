@@ -166,7 +166,9 @@ TEST(Fen, CountersAndSide) {
     set_up("4k3/8/8/8/8/8/8/4K3 w - - 45 99");
     EXPECT_EQ(cur->key, key);
     set_up("4k3/8/8/8/8/8/8/4K3 w - - 300 1");
-    EXPECT_EQ(cur->fifty, 300 & 255);
+    EXPECT_EQ(cur->fifty, 255);  // saturates, so the position stays a fifty-move draw
+    set_up("4k3/8/8/8/8/8/8/4K3 w - - -5 1");
+    EXPECT_EQ(cur->fifty, 0);
     set_up("4k3/8/8/8/8/8/8/4K3 w - - x 1");
     EXPECT_EQ(cur->fifty, 0);
     set_up("4k3/8/8/8/8/8/8/4K3 b - - 0 1");

@@ -1,5 +1,6 @@
 #include "protocol/fen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -146,7 +147,8 @@ const char* read_fen(const char* text) {
     cur->ep_square = en_passant_square(field);
 
     p = next_token(p, field, sizeof field);
-    cur->fifty = uint8_t(read_integer(field));
+    // Held in 8 bits: a count past 255 stays a fifty-move draw instead of wrapping.
+    cur->fifty = uint8_t(std::clamp(read_integer(field), 0l, 255l));
 
     p = next_token(p, field, sizeof field);  // the move number plays no part
 
