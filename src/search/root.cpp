@@ -130,7 +130,7 @@ template <Colour Us> void root_search() {
         end = gen_evasions_for<Us>(root_list, ~0ull);
     } else {
         end = gen_captures_for<Us>(root_list, enemy_men<Us>());
-        end = Us == WHITE ? gen_quiets_white(end) : gen_quiets_black(end);
+        end = gen_quiets<Us>(end);
     }
     (void)end;
 
