@@ -521,12 +521,8 @@ const char* const playout_fens[] = {
 // king attacked.
 bool make_and_evaluate(Move m) {
     const bool white = board.white_to_move;
-    if (white) {
-        node_count_white = 0;  // keeps the supervisor out of the way
-        make_move_white(m);
-    } else {
-        make_move_black(m);
-    }
+    if (white) make_move<WHITE, false>(m);
+    else make_move<BLACK, false>(m);
     eval_cache[cur->key & 0x7FFF] = 0;
     evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, m);
     return !(white ? cur->white_king_checkers : cur->black_king_checkers);

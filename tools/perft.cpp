@@ -27,12 +27,7 @@ MoveWord* generate_all(MoveWord* list) {
 // Makes m and fills the new record's checker sets; true when the mover's king is safe.
 template <Colour Us>
 inline bool make_legal(Move m) {
-    if constexpr (Us == WHITE) {
-        node_count_white = 0;    // keep make from calling the search supervisor
-        make_move_white(m);
-    } else {
-        make_move_black(m);
-    }
+    make_move<Us, false>(m);
     compute_attack_info();
     return !(Us == WHITE ? cur->white_king_checkers : cur->black_king_checkers);
 }

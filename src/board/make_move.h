@@ -11,7 +11,6 @@
 #include "board/attacks.h"
 #include "board/types.h"
 #include "eval/tables.h"
-#include "protocol/supervisor.h"
 
 namespace detail {
 struct CastleMask {
@@ -99,8 +98,15 @@ template <Colour Us> inline void castle_rook_unmake(Square king_to) {
     if (castle_rook_squares<Us>(king_to, home, dest)) carry_rook<Us>(dest, home);
 }
 
-// Plays m for Us and pushes the new record.
-template <Colour Us> inline void make_move(Move m) {
+// The board's only link upward: called every 4096 white moves made by the search (start-up
+// installs the search supervisor). It may leave the search, so make calls it before the board
+// is touched.
+inline void (*move_period_hook)() = [] {};
+
+// Plays m for Us and pushes the new record. Counted moves (the search's) count into the node
+// counters and drive the period hook; uncounted ones (playing the game's moves, walking a
+// variation, perft) leave both alone.
+template <Colour Us, bool Counted = true> inline void make_move(Move m) {
     constexpr Colour Them = opposite(Us);
     constexpr int Own = Us == WHITE ? WHITE_PIECES : BLACK_PIECES;
     constexpr int Opp = Us == WHITE ? BLACK_PIECES : WHITE_PIECES;
@@ -108,10 +114,10 @@ template <Colour Us> inline void make_move(Move m) {
     constexpr int King = piece_of<Us>(W_KING);
     constexpr int TheirPawn = piece_of<Them>(W_PAWN);
 
-    // Only white moves drive the supervisor's period; it may leave the search from here,
-    // so it runs before the board is touched.
-    if constexpr (Us == WHITE) {
-        if ((++node_count_white & 4095) == 0) search_supervisor(0);
+    // Only white moves drive the hook's period.
+    if constexpr (!Counted) {
+    } else if constexpr (Us == WHITE) {
+        if ((++node_count_white & 4095) == 0) move_period_hook();
     } else {
         ++node_count_black;
     }

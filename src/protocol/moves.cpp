@@ -158,13 +158,9 @@ char* move_text(Move move, char* buffer) {
 }
 
 void play_move(Move move) {
-    if (board.white_to_move) {
-        // Keep the increase inside the make off a multiple of 4096: no supervisor call here.
-        if (node_count_white & 0xFFF) --node_count_white;
-        make_move_white(move);
-    } else {
-        --node_count_black;
-        make_move_black(move);
-    }
+    // Uncounted: the game's moves and the report's walks are not search nodes, and must not
+    // reach the supervisor in the middle of a walk.
+    if (board.white_to_move) make_move<WHITE, false>(move);
+    else make_move<BLACK, false>(move);
     tt_prefetch(cur->key);
 }

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/types.h"
 #include "eval/evaluate.h"
@@ -10,6 +11,7 @@
 #include "eval/tables.h"
 #include "protocol/fen.h"
 #include "protocol/protocol.h"
+#include "protocol/supervisor.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -23,6 +25,7 @@ void init_engine() {
     init_king_shelter_table();
     init_material_table();
     init_psq_table();
+    move_period_hook = [] { search_supervisor(0); };
     new_game();
 }
 
