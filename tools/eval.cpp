@@ -1,7 +1,7 @@
 // velkaro-tool eval "<FEN>|startpos" [moves m1 m2 ...]: sets the position up exactly as the
-// position command does and prints the final position's incremental and evaluated state, one
-// "name value" line each, so that a position reached by moves can be compared with the same
-// position set up from its FEN.
+// position command does and prints the final position's incremental and evaluated state and
+// its pawn entry, one "name value" line each, so that a position reached by moves can be
+// compared with the same position set up from its FEN.
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -9,6 +9,7 @@
 #include "board/types.h"
 #include "eval/evaluate.h"
 #include "eval/material.h"
+#include "eval/pawns.h"
 #include "protocol/moves.h"
 #include "tools/commands.h"
 
@@ -38,14 +39,18 @@ int run_eval(int argc, char** argv) {
     if (!(s.material & MATERIAL_OVERFLOW)) {
         const MaterialEntry& row = material_entry(s.material);
         num("material_value", row.value);
-        num("material_scale", row.scale);
+        num("scale", row.scale);
     }
-    std::printf("psq 0x%08" PRIx32 " %d %d\n", uint32_t(s.psq), phase_opening(s.psq), phase_endgame(s.psq));
+    auto halves = [](const char* name, PhaseScore v) {
+        std::printf("%s %d %d\n", name, phase_opening(v), phase_endgame(v));
+    };
+    halves("psq", s.psq);
     num("castling", s.castling);
     num("fifty", s.fifty);
     num("ep_square", s.ep_square);
     num("static_eval", s.static_eval);
     num("positional", s.positional);
+    num("lazy_depth", s.lazy_depth);
     std::printf("eval_flags 0x%02x\n", unsigned(s.eval_flags));
     hex("white_attacks", s.white_attacks);
     hex("black_attacks", s.black_attacks);
@@ -53,6 +58,15 @@ int run_eval(int argc, char** argv) {
     hex("black_king_blockers", s.black_king_blockers);
     hex("white_king_checkers", s.white_king_checkers);
     hex("black_king_checkers", s.black_king_checkers);
+    hex("checkers", board.white_to_move ? s.white_king_checkers : s.black_king_checkers);
     hex("occupied", board.occupied);
+
+    // The pawn entry the evaluation read, recomputed if another structure took its slot.
+    const PawnEntry& pawns = probe_pawns();
+    halves("pawn_score", pawns.score);
+    num("white_shelter", phase_opening(pawns.white_shelter));
+    num("black_shelter", phase_opening(pawns.black_shelter));
+    std::printf("white_passed_files 0x%02x\n", unsigned(pawns.white_passed_files));
+    std::printf("black_passed_files 0x%02x\n", unsigned(pawns.black_passed_files));
     return 0;
 }

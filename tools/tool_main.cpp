@@ -10,7 +10,15 @@ namespace {
 const ToolCommand commands[] = {
     {"help", "help                       this text", nullptr},
     {"perft", "perft \"<FEN>\" <depth>       leaf counts by root move, generators and make only", run_perft},
-    {"eval", "eval \"<FEN>\"|startpos [moves m1 ...]  state and evaluation after the moves", run_eval},
+    {"eval", "eval \"<FEN>\"|startpos [moves m1 ...]  state and evaluation after the moves, a line each:\n"
+             "                             side plies key pawn_key material phase signature material_overflow\n"
+             "                             material_value scale (both only without overflow) psq (opening endgame)\n"
+             "                             castling fifty ep_square static_eval positional lazy_depth eval_flags\n"
+             "                             white_attacks black_attacks white_king_blockers black_king_blockers\n"
+             "                             white_king_checkers black_king_checkers checkers (of the side to move) occupied,\n"
+             "                             and from the pawn entry: pawn_score (opening endgame)\n"
+             "                             white_shelter black_shelter (opening halves) white_passed_files black_passed_files",
+     run_eval},
     {"bench", "bench [depth]              fixed positions searched to a fixed depth: nodes, time, speed", run_bench},
     {"evalbench", "evalbench [rounds]         full evaluations per second on fixed middlegame positions", run_evalbench},
 };
