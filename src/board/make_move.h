@@ -10,7 +10,7 @@
 
 #include "board/attacks.h"
 #include "board/types.h"
-#include "eval/tables.h"
+#include "board/shared_tables.h"
 
 namespace detail {
 struct CastleMask {

@@ -4,7 +4,7 @@
 
 #include "board/attacks.h"
 #include "board/movegen.h"
-#include "eval/evaluate.h"
+#include "board/shared_tables.h"
 
 namespace {
 constexpr Bitboard RANK_1 = 0xFFull;

@@ -2,7 +2,7 @@
 #include "board/see.h"
 
 #include "board/attacks.h"
-#include "eval/evaluate.h"
+#include "board/shared_tables.h"
 
 namespace {
 constexpr int SEE_THRESHOLD = -60;
