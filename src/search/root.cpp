@@ -1,17 +1,9 @@
 #include "search/root.h"
 
-#include <cstdio>
-
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/see.h"
 #include "eval/evaluate.h"
-#include "protocol/go.h"
-#include "protocol/input.h"
-#include "protocol/moves.h"
-#include "protocol/protocol.h"
-#include "protocol/report.h"
-#include "protocol/supervisor.h"
 #include "search/node.h"
 #include "search/tt.h"
 
@@ -54,11 +46,7 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth) {
     if (beta > 30000) beta = 30000;
     if (alpha < -30000) alpha = -30000;
     const int alpha0 = alpha;
-    if (depth > 7) {
-        char line[32];
-        std::snprintf(line, sizeof line, "info depth %d\n", depth / 2);
-        send_text(line);
-    }
+    search_events.depth_started(depth);
     for (int i = 0; root_list[i]; ++i) root_list[i] &= 0x7FFF;
 
     int best = SCORE_NONE;
@@ -68,11 +56,7 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth) {
         evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, m);
         bool check = king_checkers<Them>() != 0;
         int d = depth - 2 + (check ? 1 : 0);
-        if (depth > 12 && tick_ms() * 1000 - search_start_time > 4000000) {
-            char text[8], line[64];
-            std::snprintf(line, sizeof line, "info currmove %s currmovenumber %d\n", move_text(m, text), i + 1);
-            send_text(line);
-        }
+        search_events.root_move_started(depth, m, i + 1);
         int v;
         if (depth <= 2 || best == SCORE_NONE) {
             v = -search_pv_for<Them>(-beta, -alpha, d, check);
@@ -96,7 +80,7 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth) {
                 best_move = m;
                 best_score = v;
                 best_depth = depth;
-                if (depth > 8 && v < beta) send_pv_info(tick_ms() * 1000 - search_start_time, v);
+                if (v < beta) search_events.new_best_line(depth, v);
                 if (v < previous_score - 25) {
                     score_dropping = true;
                     easy_move = false;
@@ -119,7 +103,7 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth) {
     return best;
 }
 
-template <Colour Us> void root_search() {
+template <Colour Us> void root_search(const SearchLimits& limits) {
     evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
     const Square king = Us == WHITE ? board.white_king_sq : board.black_king_sq;
     const Bitboard their_attacks = Us == WHITE ? cur->black_attacks : cur->white_attacks;
@@ -158,7 +142,7 @@ template <Colour Us> void root_search() {
     // also be legal: a key collision may hand over a move that leaves the king attacked.
     if (exact_depth >= previous_depth - 6 && exact_move == hash_move && exact_move != 0 && last_search_full &&
         previous_depth >= 18 && pseudo_legal_for<Us>(exact_move) &&
-        !untimed_search && exact_score >= -24999 && exact_score <= 24999 && is_legal<Us>(exact_move)) {
+        !limits.untimed && exact_score >= -24999 && exact_score <= 24999 && is_legal<Us>(exact_move)) {
         best_score = exact_score;
         best_move = exact_move;
         best_depth = exact_depth;
@@ -194,7 +178,7 @@ template <Colour Us> void root_search() {
         root_iteration(best_score, depth, [depth](int alpha, int beta) { return root_moves<Us>(alpha, beta, depth); });
         if (depth == 2 && (root_list[1] == 0 || root_list[0] - root_list[1] >= 0xC80000u)) easy_move = true;
         previous_score = best_score;
-        if (!pondering) search_supervisor(depth / 2);
+        search_events.iteration_done(depth);
     }
 }
 }  // namespace
@@ -209,7 +193,5 @@ uint32_t root_order_key(Move m, Move hash_move) {
     return m == hash_move ? uint32_t(m) + 0xFFFF0000u : uint32_t(m);
 }
 
-void root_search_white() { root_search<WHITE>(); }
-void root_search_black() { root_search<BLACK>(); }
-int root_moves_white(int alpha, int beta, int depth) { return root_moves<WHITE>(alpha, beta, depth); }
-int root_moves_black(int alpha, int beta, int depth) { return root_moves<BLACK>(alpha, beta, depth); }
+void root_search_white(const SearchLimits& limits) { root_search<WHITE>(limits); }
+void root_search_black(const SearchLimits& limits) { root_search<BLACK>(limits); }
