@@ -32,7 +32,7 @@ inline uint32_t root_list[ROOT_LIST_SIZE];  // Move in the low 15 bits, ordering
 inline Move best_move = 0;
 inline int best_score = 0;
 inline int best_depth = 0;
-inline int previous_score = -30000;
+inline int previous_score = -SCORE_MATE;
 inline bool easy_move = false;
 inline bool score_dropping = false;
 
@@ -46,12 +46,12 @@ uint32_t root_order_key(Move m, Move hash_move);
 // failing bound by a growing step until a pass lands inside it. pass(alpha, beta) runs one
 // pass over the root list and returns its score.
 template <class Pass> void root_iteration(int s, int depth, Pass&& pass) {
-    if (depth < 14 || s < -25000 || s > 25000) {
-        pass(-30000, 30000);
+    if (depth < 14 || s < -SCORE_MATE_ZONE || s > SCORE_MATE_ZONE) {
+        pass(-SCORE_MATE, SCORE_MATE);
         return;
     }
-    int alpha = s - 8 < -25000 ? -30000 : s - 8;
-    int beta = s + 8 > 25000 ? 30000 : s + 8;
+    int alpha = s - 8 < -SCORE_MATE_ZONE ? -SCORE_MATE : s - 8;
+    int beta = s + 8 > SCORE_MATE_ZONE ? SCORE_MATE : s + 8;
     int delta = 8;
     for (;;) {
         const int v = pass(alpha, beta);
