@@ -15,6 +15,7 @@
 #include "board/see.h"
 #include "board/types.h"
 #include "eval/evaluate.h"
+#include "eval/material.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -36,9 +37,6 @@ constexpr int LOW_PHASE = 18;
 
 // Best score of a PV node before any legal move was found.
 constexpr int SCORE_NONE = -32750;
-
-// Evaluation flag that permits a null move (a piece besides king and pawns).
-template <Colour Us> constexpr uint8_t PIECES_FLAG = Us == WHITE ? 0x02 : 0x01;
 
 // MoveWord bits.
 constexpr MoveWord GOOD_CAPTURE_BITS = 0x300000;  // equal or dearer victim
@@ -62,7 +60,8 @@ template <Colour Us> inline Bitboard own_attacks() { return attacks_of<Us>(*cur)
 template <Colour Us> inline Bitboard discovered_check_mask() { return blockers_of<opposite(Us)>(*cur); }
 // The men giving check to the king of colour C in the current record.
 template <Colour C> inline Bitboard king_checkers() { return checkers_of<C>(*cur); }
-template <Colour Us> inline bool has_pieces() { return (cur->eval_flags & PIECES_FLAG<Us>) != 0; }
+// Us has a piece besides king and pawns: the evaluation's flag that permits a null move.
+template <Colour Us> inline bool has_pieces() { return (cur->eval_flags & own_pieces_flag<Us>) != 0; }
 // Us has no man but its king and pawns.
 template <Colour Us> inline bool only_king_and_pawns() {
     return own_men<Us>() == (men<Us>(W_KING) | men<Us>(W_PAWN));
