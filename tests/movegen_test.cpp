@@ -212,12 +212,8 @@ bool in_check() { return (board.white_to_move ? cur->white_king_checkers : cur->
 // Makes m; true when the mover's king is not left attacked.
 bool make_and_test(Move m) {
     const bool white = board.white_to_move;
-    if (white) {
-        node_count_white = 0;
-        make_move_white(m);
-    } else {
-        make_move_black(m);
-    }
+    if (white) make_move<WHITE, false>(m);
+    else make_move<BLACK, false>(m);
     compute_attack_info();
     return !(white ? cur->white_king_checkers : cur->black_king_checkers);
 }

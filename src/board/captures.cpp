@@ -33,7 +33,7 @@ MoveWord* gen_captures(MoveWord* list, Bitboard targets) {
             *list++ = key | make_move_code(from, e, MOVE_EN_PASSANT);
     }
 
-    const Bitboard own_attacks = Us == WHITE ? st.white_attacks : st.black_attacks;
+    const Bitboard own_attacks = attacks_of<Us>(st);
     if (targets & own_attacks) {
         const Bitboard capturers = pawns & ~Rank7;
         auto shift = [](Bitboard b, int d) { return d > 0 ? b << d : b >> -d; };
@@ -48,12 +48,12 @@ MoveWord* gen_captures(MoveWord* list, Bitboard targets) {
         pawn_captures(Right, ~FileH);
 
         list = add_piece_moves<Us>(list, targets);
-        const Square k = Us == WHITE ? board.white_king_sq : board.black_king_sq;
+        const Square k = king_square<Us>();
         list = add_keyed_moves<Us>(list, piece_of<Us>(W_KING), k, king_attacks[k] & targets);
     }
 
     // Promotions: the queen, and the knight only when it checks from its new square.
-    const Bitboard enemy_king = square_bit[Us == WHITE ? board.black_king_sq : board.white_king_sq];
+    const Bitboard enemy_king = square_bit[king_square<opposite(Us)>()];
     const int pawn_base = capture_index<Us>(Pawn, 0);
     for (Bitboard b = pawns & Rank7; b;) {
         Square from = pop_lsb(b);

@@ -129,7 +129,7 @@ MoveWord* gen_checks(MoveWord* list, Bitboard exclude) {
 
     // Pawn pushes onto a square from which the pawn checks, when the square is covered.
     {
-        const int kr = Us == WHITE ? rank_of(ek) : 7 - rank_of(ek);    // king's rank seen from Us
+        const int kr = relative_rank<Us>(ek);    // king's rank seen from Us
         if (kr >= 3) {
             const Bitboard heavy = board.piece_bb[Rook] | board.piece_bb[Queen];
             // First the square towards the h-file side of the king's front, then the other.

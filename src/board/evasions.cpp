@@ -25,10 +25,10 @@ MoveWord* gen_evasions(MoveWord* list, Bitboard targets) {
     constexpr Bitboard LastRank = Us == WHITE ? 0xFF00000000000000ull : 0xFFull;
     constexpr Bitboard DoubleRank = Us == WHITE ? 0xFF0000ull : 0xFF0000000000ull;  // after one step
     const PlyState& st = *cur;
-    const Square k = Us == WHITE ? board.white_king_sq : board.black_king_sq;
-    Bitboard checkers = Us == WHITE ? st.white_king_checkers : st.black_king_checkers;
-    const Bitboard their_attacks = Us == WHITE ? st.black_attacks : st.white_attacks;
-    const Bitboard own = board.piece_bb[Us == WHITE ? WHITE_PIECES : BLACK_PIECES];
+    const Square k = king_square<Us>();
+    Bitboard checkers = checkers_of<Us>(st);
+    const Bitboard their_attacks = attacks_of<Them>(st);
+    const Bitboard own = own_men<Us>();
 
     if (!checkers) {    // not in check: nothing here addresses a check
         *list = 0;

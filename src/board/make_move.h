@@ -10,7 +10,7 @@
 
 #include "board/attacks.h"
 #include "board/types.h"
-#include "eval/tables.h"
+#include "board/shared_tables.h"
 
 namespace detail {
 struct CastleMask {
@@ -71,7 +71,7 @@ template <Colour Us> inline bool castle_rook_squares(Square king_to, Square& hom
 // Carries Us's rook from a to b on the board; keys and scores are the caller's.
 template <Colour Us> inline void carry_rook(Square a, Square b) {
     constexpr int Rook = piece_of<Us>(W_ROOK);
-    constexpr int Own = Us == WHITE ? WHITE_PIECES : BLACK_PIECES;
+    constexpr int Own = men_index<Us>;
     const Bitboard both = square_bit[a] | square_bit[b];
     board.piece_bb[Own] ^= both;
     board.piece_bb[Rook] ^= both;
@@ -90,7 +90,6 @@ template <Colour Us> inline void castle_rook_make(Square king_to, uint64_t& key,
     psq += psq_table[Rook][dest] - psq_table[Rook][home];
     key ^= zobrist_piece[Rook][home] ^ zobrist_piece[Rook][dest];
 }
-template <Colour Us> inline void castle_rook_make(Square king_to) { castle_rook_make<Us>(king_to, cur->key, cur->psq); }
 
 // Puts the castling rook back; keys and scores live in the record being dropped.
 template <Colour Us> inline void castle_rook_unmake(Square king_to) {
@@ -108,8 +107,8 @@ inline void (*move_period_hook)() = [] {};
 // variation, perft) leave both alone.
 template <Colour Us, bool Counted = true> inline void make_move(Move m) {
     constexpr Colour Them = opposite(Us);
-    constexpr int Own = Us == WHITE ? WHITE_PIECES : BLACK_PIECES;
-    constexpr int Opp = Us == WHITE ? BLACK_PIECES : WHITE_PIECES;
+    constexpr int Own = men_index<Us>;
+    constexpr int Opp = men_index<Them>;
     constexpr int Pawn = piece_of<Us>(W_PAWN);
     constexpr int King = piece_of<Us>(W_KING);
     constexpr int TheirPawn = piece_of<Them>(W_PAWN);
@@ -229,8 +228,8 @@ template <Colour Us, bool Counted = true> inline void make_move(Move m) {
 
 // Takes back m, the move that led to the current record.
 template <Colour Us> inline void unmake_move(Move m) {
-    constexpr int Own = Us == WHITE ? WHITE_PIECES : BLACK_PIECES;
-    constexpr int Opp = Us == WHITE ? BLACK_PIECES : WHITE_PIECES;
+    constexpr int Own = men_index<Us>;
+    constexpr int Opp = men_index<opposite(Us)>;
     constexpr int Pawn = piece_of<Us>(W_PAWN);
     constexpr int King = piece_of<Us>(W_KING);
     constexpr int TheirPawn = piece_of<opposite(Us)>(W_PAWN);
@@ -276,10 +275,6 @@ inline void make_move_white(Move m) { make_move<WHITE>(m); }
 inline void make_move_black(Move m) { make_move<BLACK>(m); }
 inline void unmake_move_white(Move m) { unmake_move<WHITE>(m); }
 inline void unmake_move_black(Move m) { unmake_move<BLACK>(m); }
-inline void castle_rook_make_white(Square king_to) { castle_rook_make<WHITE>(king_to); }
-inline void castle_rook_make_black(Square king_to) { castle_rook_make<BLACK>(king_to); }
-inline void castle_rook_unmake_white(Square king_to) { castle_rook_unmake<WHITE>(king_to); }
-inline void castle_rook_unmake_black(Square king_to) { castle_rook_unmake<BLACK>(king_to); }
 
 // Takes back the last move of either side: with white to move, black made it.
 inline void unmake_move(Move m) {

@@ -71,14 +71,9 @@ template <Colour Us> MoveWord* gen_evasions(MoveWord* list, Bitboard targets);
 // nor in exclude. No ordering key.
 template <Colour Us> MoveWord* gen_checks(MoveWord* list, Bitboard exclude);
 
-inline MoveWord* gen_captures_white(MoveWord* list, Bitboard targets) { return gen_captures<WHITE>(list, targets); }
-inline MoveWord* gen_captures_black(MoveWord* list, Bitboard targets) { return gen_captures<BLACK>(list, targets); }
-inline MoveWord* gen_quiets_white(MoveWord* list) { return gen_quiets<WHITE>(list); }
-inline MoveWord* gen_quiets_black(MoveWord* list) { return gen_quiets<BLACK>(list); }
+// The names the tests call.
 inline MoveWord* gen_gain_quiets_white(MoveWord* list, int threshold) { return gen_gain_quiets<WHITE>(list, threshold); }
 inline MoveWord* gen_gain_quiets_black(MoveWord* list, int threshold) { return gen_gain_quiets<BLACK>(list, threshold); }
-inline MoveWord* gen_evasions_white(MoveWord* list, Bitboard targets) { return gen_evasions<WHITE>(list, targets); }
-inline MoveWord* gen_evasions_black(MoveWord* list, Bitboard targets) { return gen_evasions<BLACK>(list, targets); }
 inline MoveWord* gen_checks_white(MoveWord* list, Bitboard exclude) { return gen_checks<WHITE>(list, exclude); }
 inline MoveWord* gen_checks_black(MoveWord* list, Bitboard exclude) { return gen_checks<BLACK>(list, exclude); }
 

@@ -67,7 +67,7 @@ MoveWord* remove_and_sort(MoveWord* begin, MoveWord* end, Move a, Move b, Move c
 
 template <Colour Us>
 MoveWord next_move(MovePicker* p) {
-    constexpr int Them = Us == WHITE ? BLACK_PIECES : WHITE_PIECES;
+    constexpr int Them = men_index<opposite(Us)>;
     switch (p->stage) {
     case PICK_FULL:
         p->stage = PICK_CAPTURES;
@@ -181,5 +181,3 @@ MoveWord next_move(MovePicker* p) {
 template MoveWord next_move<WHITE>(MovePicker* p);
 template MoveWord next_move<BLACK>(MovePicker* p);
 
-MoveWord next_move_white(MovePicker* p) { return next_move<WHITE>(p); }
-MoveWord next_move_black(MovePicker* p) { return next_move<BLACK>(p); }

@@ -47,8 +47,8 @@ struct MovePicker {
 
 // The next MoveWord for the side to move, or 0 when the mode has nothing left.
 template <Colour Us> MoveWord next_move(MovePicker* p);
-MoveWord next_move_white(MovePicker* p);
-MoveWord next_move_black(MovePicker* p);
+inline MoveWord next_move_white(MovePicker* p) { return next_move<WHITE>(p); }
+inline MoveWord next_move_black(MovePicker* p) { return next_move<BLACK>(p); }
 
 // Starts a picker in each mode.
 inline void picker_full(MovePicker* p, Move hash) {

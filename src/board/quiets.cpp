@@ -4,12 +4,9 @@
 
 #include "board/attacks.h"
 #include "board/movegen.h"
-#include "eval/evaluate.h"
+#include "board/shared_tables.h"
 
 namespace {
-constexpr Bitboard RANK_1 = 0xFFull;
-
-template <Colour Us> constexpr Bitboard relative_rank(int r) { return RANK_1 << (8 * (Us == WHITE ? r : 7 - r)); }
 template <Colour Us> constexpr Bitboard forward(Bitboard b) { return Us == WHITE ? b << 8 : b >> 8; }
 
 // Quiet moves of one man to the squares of to_set, keyed by history, CHECK_BIT where the
@@ -71,11 +68,11 @@ MoveWord* gen_quiets(MoveWord* list) {
     const Bitboard pawns = board.piece_bb[Pawn];
     const Bitboard pawn_checks = Us == WHITE ? black_pawn_attacks[ek] : white_pawn_attacks[ek];
     {
-        Bitboard single = forward<Us>(pawns & ~relative_rank<Us>(6)) & empty;
+        Bitboard single = forward<Us>(pawns & ~relative_rank_mask<Us>(6)) & empty;
         const uint16_t* hist = history[Pawn];
         while (single) {
             Square to = pop_lsb(single);
-            if (square_bit[to] & relative_rank<Us>(2)) {
+            if (square_bit[to] & relative_rank_mask<Us>(2)) {
                 Square to2 = to + Up;
                 if (!board.piece_on[to2]) {
                     MoveWord w = MoveWord(hist[to2]) << 16 | make_move_code(to - Up, to2);
@@ -112,7 +109,7 @@ MoveWord* gen_quiets(MoveWord* list) {
     // Under-promotions; a knight promotion that checks belongs to the capture generator.
     constexpr int Left = Us == WHITE ? 7 : -9, Right = Us == WHITE ? 9 : -7;
     const Bitboard enemies = board.piece_bb[Them == WHITE ? WHITE_PIECES : BLACK_PIECES];
-    for (Bitboard b = pawns & relative_rank<Us>(6); b;) {
+    for (Bitboard b = pawns & relative_rank_mask<Us>(6); b;) {
         Square from = pop_lsb(b);
         auto promote = [&](Square to) {
             const MoveWord key = MoveWord(history[Pawn][to]) << 16;
@@ -137,11 +134,11 @@ MoveWord* gen_gain_quiets(MoveWord* list, int threshold) {
 
     {
         const int16_t* gain = positional_gain + Pawn * 4095;
-        Bitboard single = forward<Us>(board.piece_bb[Pawn] & ~relative_rank<Us>(6)) & empty;
+        Bitboard single = forward<Us>(board.piece_bb[Pawn] & ~relative_rank_mask<Us>(6)) & empty;
         while (single) {
             Square to = pop_lsb(single);
             Square from = to - Up;
-            if ((square_bit[to] & relative_rank<Us>(2)) && !board.piece_on[to + Up]) {
+            if ((square_bit[to] & relative_rank_mask<Us>(2)) && !board.piece_on[to + Up]) {
                 int g = gain[from * 64 + to + Up];
                 if (g >= threshold) *list++ = MoveWord(uint32_t(g) << 16) | make_move_code(from, to + Up);
             }

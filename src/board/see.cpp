@@ -2,7 +2,7 @@
 #include "board/see.h"
 
 #include "board/attacks.h"
-#include "eval/evaluate.h"
+#include "board/shared_tables.h"
 
 namespace {
 constexpr int SEE_THRESHOLD = -60;
@@ -23,15 +23,15 @@ bool see(Move m) {
     constexpr Colour Them = opposite(Us);
     const Square from = move_from(m), to = move_to(m);
     const PlyState& st = *cur;
-    const Bitboard theirs = board.piece_bb[Them == WHITE ? WHITE_PIECES : BLACK_PIECES];
+    const Bitboard theirs = own_men<Them>();
 
     // Enemy men pinned to their king may only take along their pin line, unless the move
     // itself removes the pinner.
     Bitboard usable = ~0ull;
     {
-        const Square tk = Us == WHITE ? board.black_king_sq : board.white_king_sq;
+        const Square tk = king_square<Them>();
         const uint8_t* pinner = Us == WHITE ? black_king_pinner : white_king_pinner;
-        for (Bitboard b = (Us == WHITE ? st.black_king_blockers : st.white_king_blockers) & theirs; b;) {
+        for (Bitboard b = blockers_of<Them>(st) & theirs; b;) {
             Square p = pop_lsb(b);
             if (pinner[p] != from && line_kind[p][tk] != line_kind[to][p]) usable &= ~square_bit[p];
         }
@@ -93,8 +93,8 @@ bool see(Move m) {
         if (slider) add_xray(s);
         return true;
     };
-    constexpr int OwnIndex = Us == WHITE ? WHITE_PIECES : BLACK_PIECES;
-    constexpr int TheirIndex = Us == WHITE ? BLACK_PIECES : WHITE_PIECES;
+    constexpr int OwnIndex = men_index<Us>;
+    constexpr int TheirIndex = men_index<Them>;
 
     int balance = v - e;
     for (;;) {
@@ -121,9 +121,9 @@ bool is_pseudo_legal(Move m) {
     const Square from = move_from(m), to = move_to(m);
     const int kind = move_kind(m);
     const PlyState& st = *cur;
-    const Bitboard ours = board.piece_bb[Us == WHITE ? WHITE_PIECES : BLACK_PIECES];
-    const Bitboard theirs = board.piece_bb[Them == WHITE ? WHITE_PIECES : BLACK_PIECES];
-    const Bitboard their_attacks = Us == WHITE ? st.black_attacks : st.white_attacks;
+    const Bitboard ours = own_men<Us>();
+    const Bitboard theirs = own_men<Them>();
+    const Bitboard their_attacks = attacks_of<Them>(st);
 
     if (!(ours & square_bit[from])) return false;
     if (ours & square_bit[to]) return false;

@@ -46,6 +46,11 @@ constexpr int rank_of(Square s) { return s >> 3; }
 constexpr Square make_square(int file, int rank) { return rank * 8 + file; }
 // Square seen from Us: a rank mirror for black, the identity for white.
 template <Colour Us> constexpr Square relative(Square s) { return Us == WHITE ? s : (s ^ 56); }
+// The squares of rank r (0 = rank 1).
+constexpr Bitboard rank_mask(int r) { return 0xFFull << (8 * r); }
+// Rank of s counted from Us's side (0 = Us's first rank), and the squares of Us's r-th rank.
+template <Colour Us> constexpr int relative_rank(Square s) { return Us == WHITE ? rank_of(s) : 7 - rank_of(s); }
+template <Colour Us> constexpr Bitboard relative_rank_mask(int r) { return rank_mask(Us == WHITE ? r : 7 - r); }
 
 constexpr Bitboard DARK_SQUARES = 0xAA55AA55AA55AA55ull;
 
@@ -169,5 +174,21 @@ inline int rep_top = 0;
 inline int64_t node_count_white = 0;
 inline int64_t node_count_black = 0;
 inline int64_t node_count_null = 0;
+
+// Colour helpers: which of the white and black fields belongs to Us, said once.
+// Index of all men of Us in piece_bb.
+template <Colour Us> constexpr int men_index = Us == WHITE ? WHITE_PIECES : BLACK_PIECES;
+template <Colour Us> inline Bitboard own_men() { return board.piece_bb[men_index<Us>]; }
+template <Colour Us> inline Bitboard enemy_men() { return board.piece_bb[men_index<opposite(Us)>]; }
+template <Colour Us> inline Square king_square() { return Us == WHITE ? board.white_king_sq : board.black_king_sq; }
+// Of a record: the squares Us's men attack, the men giving check to Us's king, and the men
+// (of either colour) standing between Us's king and an enemy slider.
+template <Colour Us> inline Bitboard attacks_of(const PlyState& st) { return Us == WHITE ? st.white_attacks : st.black_attacks; }
+template <Colour Us> inline Bitboard checkers_of(const PlyState& st) {
+    return Us == WHITE ? st.white_king_checkers : st.black_king_checkers;
+}
+template <Colour Us> inline Bitboard blockers_of(const PlyState& st) {
+    return Us == WHITE ? st.white_king_blockers : st.black_king_blockers;
+}
 
 inline int64_t node_count() { return node_count_white + node_count_black + node_count_null; }

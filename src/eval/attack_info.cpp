@@ -47,7 +47,7 @@ inline Bitboard piece_attacks(Bitboard straight, Bitboard diagonal, Bitboard kni
 template <Colour Us>
 inline void piece_sets(Bitboard& attacks, Bitboard& blockers, Bitboard& checkers, uint8_t* pinner) {
     const Bitboard* const bb = board.piece_bb + (Us == WHITE ? 0 : 8);
-    const Square ek = Us == WHITE ? board.black_king_sq : board.white_king_sq;
+    const Square ek = king_square<opposite(Us)>();
     const Bitboard occupied = board.occupied;
     const Bitboard straight = bb[W_ROOK] | bb[W_QUEEN];
     const Bitboard diagonal = bb[W_LIGHT_BISHOP] | bb[W_DARK_BISHOP] | bb[W_QUEEN];

@@ -43,7 +43,7 @@ bool lone_minor_draw() {
     const Bitboard pawns = board.piece_bb[piece_of<Us>(W_PAWN)];
     if (!pawns) return true;
     const Bitboard their_pawns = board.piece_bb[piece_of<Them>(W_PAWN)];
-    const Square their_king = Us == WHITE ? board.black_king_sq : board.white_king_sq;
+    const Square their_king = king_square<Them>();
     const Bitboard z = king_attacks[their_king] | bit(their_king);
     auto at = [](Square s) { return bit(relative<Us>(s)); };
     if (board.piece_bb[piece_of<Us>(W_KNIGHT)])

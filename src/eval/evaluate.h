@@ -1,9 +1,11 @@
-// The static evaluation and the tables it keeps: the evaluation cache, the learned
-// positional gain of quiet moves, and the attack, blocker and checker sets of a record.
+// The static evaluation and the tables it keeps: the evaluation cache, and through the board's
+// shared tables the learned positional gain of quiet moves and the king pinners; it also fills
+// the attack, blocker and checker sets of a record.
 #pragma once
 
 #include <cstdint>
 
+#include "board/shared_tables.h"
 #include "board/types.h"
 
 // The window to pass when no lazy estimate is wanted.
@@ -25,8 +27,3 @@ void clear_positional_gain();
 int kbnk_distance(Square k, bool light);
 
 inline uint64_t eval_cache[32768];
-// Indexed by piece code * 4095 + (move & 0xFFF).
-inline int16_t positional_gain[16 * 4095];
-// For a man in a king's blocker set: the square of the enemy slider behind it.
-inline uint8_t black_king_pinner[64];
-inline uint8_t white_king_pinner[64];

@@ -33,6 +33,7 @@ constexpr int four_phase_lane(FourPhaseScore e, int k) {
 // Bits of MaterialEntry::flags (copied into eval_flags).
 constexpr uint8_t FLAG_BLACK_PIECES = 0x01;      // black may make a null move
 constexpr uint8_t FLAG_WHITE_PIECES = 0x02;      // white may make a null move
+template <Colour Us> constexpr uint8_t own_pieces_flag = Us == WHITE ? FLAG_WHITE_PIECES : FLAG_BLACK_PIECES;
 constexpr uint8_t ENDING_MASK = 0x1C;
 constexpr uint8_t ENDING_QQ = 0x04;
 constexpr uint8_t ENDING_RR = 0x08;

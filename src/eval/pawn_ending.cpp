@@ -12,7 +12,6 @@ namespace {
 constexpr Bitboard FILE_A = 0x0101010101010101ull;
 constexpr Bitboard FILE_H = 0x8080808080808080ull;
 
-template <Colour Us> constexpr int relative_rank(Square s) { return Us == WHITE ? rank_of(s) : 7 - rank_of(s); }
 
 // The most advanced pawn of Us in a set.
 template <Colour Us> Square foremost(Bitboard b) { return Us == WHITE ? 63 - std::countl_zero(b) : lsb(b); }
@@ -28,9 +27,8 @@ template <Colour Us> Bitboard out_of_reach_mask(Square s, bool defender_to_move)
 // escorts it to the queening square, or the enemy king is outside its square.
 template <Colour Us> int unstoppable(const PawnEntry& entry, bool defender_to_move) {
     const Bitboard pawns = board.piece_bb[piece_of<Us>(W_PAWN)];
-    const Bitboard own_men = board.piece_bb[Us == WHITE ? WHITE_PIECES : BLACK_PIECES];
-    const Square own_king = Us == WHITE ? board.white_king_sq : board.black_king_sq;
-    const Square enemy_king = Us == WHITE ? board.black_king_sq : board.white_king_sq;
+    const Square own_king = king_square<Us>();
+    const Square enemy_king = king_square<opposite(Us)>();
     const Bitboard* ahead = Us == WHITE ? north_ray : south_ray;
     int best = 0;
     for (uint8_t files = Us == WHITE ? entry.white_passed_files : entry.black_passed_files; files; files &= files - 1) {
@@ -38,7 +36,7 @@ template <Colour Us> int unstoppable(const PawnEntry& entry, bool defender_to_mo
         if (!on_file) continue;
         const Square d = foremost<Us>(on_file);
         const bool escorted = support_mask<Us>(d) & square_bit[own_king];
-        const bool runs = !(own_men & ahead[d]) && (out_of_reach_mask<Us>(d, defender_to_move) & square_bit[enemy_king]);
+        const bool runs = !(own_men<Us>() & ahead[d]) && (out_of_reach_mask<Us>(d, defender_to_move) & square_bit[enemy_king]);
         if (escorted || runs) best = std::max(best, relative_rank<Us>(d));
     }
     return best;

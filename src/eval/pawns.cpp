@@ -41,7 +41,6 @@ constexpr PhaseScore passer_protected[8] = {0, 0, 0, 0, S(5, 10), S(10, 15), S(1
 constexpr PhaseScore passer_connected[8] = {0, 0, 0, 0, S(5, 10), S(10, 15), S(20, 30), 0};
 constexpr PhaseScore candidate[8] = {0, 0, 0, S(5, 5), S(10, 12), S(20, 25), 0, 0};
 
-template <Colour Us> constexpr int relative_rank(Square s) { return Us == WHITE ? rank_of(s) : 7 - rank_of(s); }
 
 // The pawn of a set nearest to Us's first rank.
 template <Colour Us> Square rearmost(Bitboard b) { return Us == WHITE ? lsb(b) : 63 - std::countl_zero(b); }
@@ -76,8 +75,8 @@ PhaseScore pawn_terms(PawnEntry& entry, int& white_king_dist, int& black_king_di
     constexpr int Up = Us == WHITE ? 8 : -8;
     const Bitboard own = board.piece_bb[piece_of<Us>(W_PAWN)] & PAWN_RANKS;
     const Bitboard enemy = board.piece_bb[piece_of<Them>(W_PAWN)] & PAWN_RANKS;
-    const Square own_king = Us == WHITE ? board.white_king_sq : board.black_king_sq;
-    const Square enemy_king = Us == WHITE ? board.black_king_sq : board.white_king_sq;
+    const Square own_king = king_square<Us>();
+    const Square enemy_king = king_square<Them>();
     const Bitboard* ahead_ray = Us == WHITE ? north_ray : south_ray;
     const Bitboard* passed_mask = Us == WHITE ? passed_mask_white : passed_mask_black;
     const Bitboard* level_or_behind = Us == WHITE ? adjacent_down : adjacent_up;

@@ -16,13 +16,10 @@ constexpr PhaseScore S(int opening, int endgame) { return phase_score(opening, e
 constexpr Bitboard FILE_A = 0x0101010101010101ull;
 constexpr Bitboard FILE_H = FILE_A << 7;
 constexpr Bitboard file_mask(int f) { return FILE_A << f; }
-constexpr Bitboard rank_mask(int r) { return 0xFFull << (8 * r); }
 inline Bitboard bit(Square s) { return 1ull << s; }
 inline Square msb(Bitboard b) { return 63 - std::countl_zero(b); }
 
 // Helpers seen from side Us: ranks counted from Us's first rank, "up" towards the enemy.
-template <Colour Us> constexpr int rel_rank(Square s) { return Us == WHITE ? rank_of(s) : 7 - rank_of(s); }
-template <Colour Us> constexpr Bitboard rel_rank_mask(int r) { return rank_mask(Us == WHITE ? r : 7 - r); }
 template <Colour Us> inline Bitboard in_front(Square s) { return Us == WHITE ? north_ray[s] : south_ray[s]; }
 template <Colour Us> inline Bitboard ranks_ahead(Square s) {
     return Us == WHITE ? ranks_above[rank_of(s)] : ranks_below[rank_of(s)];
@@ -97,8 +94,8 @@ inline PhaseScore pin_step(Square s, Bitboard line_attacks, Square king, Bitboar
 template <Colour Us>
 PhaseScore eval_side(const PawnEntry& entry, Sides& st) {
     constexpr Colour Them = opposite(Us);
-    constexpr int Own = Us == WHITE ? WHITE_PIECES : BLACK_PIECES;
-    constexpr int Opp = Us == WHITE ? BLACK_PIECES : WHITE_PIECES;
+    constexpr int Own = men_index<Us>;
+    constexpr int Opp = men_index<Them>;
     constexpr int PinBishop = Us == WHITE ? 0 : 1, PinRook = Us == WHITE ? 2 : 3;
     constexpr int PinQueenDiag = Us == WHITE ? 4 : 5, PinQueenLine = Us == WHITE ? 6 : 7;
 
@@ -110,8 +107,8 @@ PhaseScore eval_side(const PawnEntry& entry, Sides& st) {
     const Bitboard their_minors = their_knights | their_bishops;
     const Bitboard their_queens = board.piece_bb[Opp + W_QUEEN];
     const Bitboard their_majors = board.piece_bb[Opp + W_ROOK] | their_queens;
-    const Square our_king = Us == WHITE ? board.white_king_sq : board.black_king_sq;
-    const Square their_king = Us == WHITE ? board.black_king_sq : board.white_king_sq;
+    const Square our_king = king_square<Us>();
+    const Square their_king = king_square<Them>();
     const Bitboard their_king_bb = bit(their_king);
     const Bitboard our_pawn_att = st.pawn_att[Us], their_pawn_att = st.pawn_att[Them];
     const Bitboard our_zone = st.zone[Us], their_zone = st.zone[Them];
@@ -121,7 +118,7 @@ PhaseScore eval_side(const PawnEntry& entry, Sides& st) {
     const Bitboard minor_room = (~our_men & ~their_pawn_att) | (their_men & ~their_pawns);
     const Bitboard king_diag = bishop_attacks(their_king), king_line = rook_attacks(their_king);
     uint8_t* const pinner = Us == WHITE ? black_king_pinner : white_king_pinner;
-    const Bitboard rank7 = rel_rank_mask<Us>(6), rank8 = rel_rank_mask<Us>(7);
+    const Bitboard rank7 = relative_rank_mask<Us>(6), rank8 = relative_rank_mask<Us>(7);
 
     Bitboard attacks = 0, checkers = 0, blockers = 0;
     int attackers = 0, weight = 0, threats = 0, suffered = 0;
@@ -131,7 +128,8 @@ PhaseScore eval_side(const PawnEntry& entry, Sides& st) {
     // outside the squares behind (from Us's side) those the enemy pawns attack.
     Bitboard pawn_span = st.pawn_att[Them];
     for (int i = 0; i < 5; ++i) pawn_span |= Us == WHITE ? pawn_span >> 8 : pawn_span << 8;
-    constexpr Bitboard outpost_zone = ~(FILE_A | FILE_H) & (rel_rank_mask<Us>(3) | rel_rank_mask<Us>(4) | rel_rank_mask<Us>(5));
+    constexpr Bitboard outpost_zone =
+        ~(FILE_A | FILE_H) & (relative_rank_mask<Us>(3) | relative_rank_mask<Us>(4) | relative_rank_mask<Us>(5));
     const Bitboard outposts = outpost_zone & ~pawn_span;
     auto outpost_square = [&](Square sq) { return (outposts & bit(sq)) != 0; };
 
@@ -190,7 +188,7 @@ PhaseScore eval_side(const PawnEntry& entry, Sides& st) {
         }
         if (outpost_square(sq) && (bit(sq) & our_pawn_att))
             s += (a & rank_mask(rank_of(sq)) & zone_or_loose) ? S(4, 6) : S(1, 2);
-        const int r = rel_rank<Us>(sq);
+        const int r = relative_rank<Us>(sq);
         if (r == 7) {
             if (their_king_bb & rank8) s += S(5, 10);
         } else if (r == 6) {
@@ -199,7 +197,7 @@ PhaseScore eval_side(const PawnEntry& entry, Sides& st) {
                 if ((their_king_bb & rank8) && (a & rank7 & (our_rooks | our_queens))) s += S(10, 20);
             }
         } else if (r == 5) {
-            if ((their_pawns | their_king_bb) & (rel_rank_mask<Us>(5) | rank7 | rank8)) s += S(5, 15);
+            if ((their_pawns | their_king_bb) & (relative_rank_mask<Us>(5) | rank7 | rank8)) s += S(5, 15);
         }
         if (a & their_zone) {
             ++attackers;
@@ -268,7 +266,7 @@ PhaseScore eval_side(const PawnEntry& entry, Sides& st) {
         if (outpost_square(sq)) {
             if (bit(sq) & our_pawn_att) {
                 if (a & zone_or_loose) {
-                    s += rel_rank<Us>(sq) == 4 ? S(11, 13) : S(9, 11);
+                    s += relative_rank<Us>(sq) == 4 ? S(11, 13) : S(9, 11);
                     if (file_of(sq) == 3 || file_of(sq) == 4) s += S(3, 3);
                 } else {
                     s += S(4, 6);
@@ -294,16 +292,16 @@ PhaseScore eval_side(const PawnEntry& entry, Sides& st) {
 template <Colour Us>
 PhaseScore eval_king_and_passers(const PawnEntry& entry, const Sides& st, int ending) {
     constexpr Colour Them = opposite(Us);
-    constexpr int Own = Us == WHITE ? WHITE_PIECES : BLACK_PIECES;
-    constexpr int Opp = Us == WHITE ? BLACK_PIECES : WHITE_PIECES;
+    constexpr int Own = men_index<Us>;
+    constexpr int Opp = men_index<Them>;
     constexpr int Up = Us == WHITE ? 8 : -8;
 
     const Bitboard our_men = board.piece_bb[Own], their_men = board.piece_bb[Opp];
     const Bitboard our_pawns = board.piece_bb[Own + W_PAWN], their_pawns = board.piece_bb[Opp + W_PAWN];
     const Bitboard our_rooks = board.piece_bb[Own + W_ROOK], their_rooks = board.piece_bb[Opp + W_ROOK];
     const Bitboard our_queens = board.piece_bb[Own + W_QUEEN], their_queens = board.piece_bb[Opp + W_QUEEN];
-    const Square our_king = Us == WHITE ? board.white_king_sq : board.black_king_sq;
-    const Square their_king = Us == WHITE ? board.black_king_sq : board.white_king_sq;
+    const Square our_king = king_square<Us>();
+    const Square their_king = king_square<Them>();
     PhaseScore s = 0;
 
     // Our king next to an enemy pawn nothing of theirs guards.
@@ -316,7 +314,7 @@ PhaseScore eval_king_and_passers(const PawnEntry& entry, const Sides& st, int en
     if (const Bitboard rooks = shut & our_rooks) {
         const Square rook = Us == WHITE ? lsb(rooks) : msb(rooks);
         if (const Bitboard pawns = in_front<Us>(rook) & our_pawns)
-            s += S(10 * rel_rank<Us>(nearest<Us>(pawns)) - 60, 0);
+            s += S(10 * relative_rank<Us>(nearest<Us>(pawns)) - 60, 0);
     }
 
     // Danger to our king: the pressure on its zone and its shelter, weighed by the enemy pieces.
@@ -348,7 +346,7 @@ PhaseScore eval_king_and_passers(const PawnEntry& entry, const Sides& st, int en
         const Bitboard on_file = our_pawns & file_mask(std::countr_zero(files));
         if (!on_file) continue;
         const Square p = furthest<Us>(on_file);
-        const int r = rel_rank<Us>(p);
+        const int r = relative_rank<Us>(p);
         if (r < 3 || r > 6) continue;  // a pawn on the last rank (a broken set-up) has no square ahead
         const Bitboard front = in_front<Us>(p);
         if (ending == ENDING_RR) {

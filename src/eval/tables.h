@@ -1,12 +1,11 @@
-// Piece-square values and king-shelter records, built at start-up.
+// Piece-square values (psq_table, declared with the board) and king-shelter records, built at
+// start-up.
 #pragma once
 
 #include <cstdint>
 
+#include "board/shared_tables.h"
 #include "board/types.h"
-
-// PhaseScore of a man of each code on each square, white's view (black rows negative).
-inline PhaseScore psq_table[16][64];
 
 // Shelter data for a king on one file. Slot 0 is the file toward the nearer edge, slot 1 the
 // king's own file (b or g for a king on a or h), slot 2 the file toward the centre. Ranks

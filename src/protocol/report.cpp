@@ -108,6 +108,24 @@ void send_pv_info(int64_t elapsed, int score) {
     send_text(line);
 }
 
+void report_depth_started(int depth) {
+    if (depth <= 7) return;
+    char line[32];
+    std::snprintf(line, sizeof line, "info depth %d\n", depth / 2);
+    send_text(line);
+}
+
+void report_root_move(int depth, Move m, int number) {
+    if (depth <= 12 || tick_ms() * 1000 - search_start_time <= 4000000) return;
+    char text[8], line[64];
+    std::snprintf(line, sizeof line, "info currmove %s currmovenumber %d\n", move_text(m, text), number);
+    send_text(line);
+}
+
+void report_best_line(int depth, int score) {
+    if (depth > 8) send_pv_info(tick_ms() * 1000 - search_start_time, score);
+}
+
 void send_cpu_info(int64_t elapsed) {
     int64_t nodes = node_count();
     last_cpu_info_time = elapsed;

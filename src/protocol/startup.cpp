@@ -11,7 +11,9 @@
 #include "eval/tables.h"
 #include "protocol/fen.h"
 #include "protocol/protocol.h"
+#include "protocol/report.h"
 #include "protocol/supervisor.h"
+#include "search/root.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -26,6 +28,13 @@ void init_engine() {
     init_material_table();
     init_psq_table();
     move_period_hook = [] { search_supervisor(0); };
+    search_events = {
+        .depth_started = report_depth_started,
+        .root_move_started = report_root_move,
+        .new_best_line = report_best_line,
+        // While pondering no iteration ends the search: only ponderhit or stop does.
+        .iteration_done = [](int depth) { if (!pondering) search_supervisor(depth / 2); },
+    };
     new_game();
 }
 

@@ -68,8 +68,9 @@ void run_go() {
     easy_move = false;
     search_running = true;
     try {
-        if (board.white_to_move) root_search_white();
-        else root_search_black();
+        const SearchLimits limits{.untimed = untimed_search};
+        if (board.white_to_move) root_search_white(limits);
+        else root_search_black(limits);
     } catch (const SearchAborted&) {
     }
     search_running = false;

@@ -20,7 +20,7 @@ int search_in_check(int beta, int depth, Move x) {
     uint64_t key;
     Move h;
     if (deep_node_entry<Us, K, true>(beta, depth, x, key, score, h)) return score;
-    if (h != 0 && !pseudo_legal_for<Us>(h)) h = 0;
+    if (h != 0 && !is_pseudo_legal<Us>(h)) h = 0;
     if (K == EXCLUDED && h == x) h = 0;
 
     // Singular test of the hash move in a cut node.
@@ -57,7 +57,7 @@ int search_in_check(int beta, int depth, Move x) {
                 score = -child<Them, ChildIsCut>(1 - beta, d);
             }
         }
-        unmake<Us>(m);
+        unmake_move<Us>(m);
 
         if (score >= beta) {
             deep_store_lower<K>(key, m, d_store, score);
@@ -71,7 +71,7 @@ int search_in_check(int beta, int depth, Move x) {
     // The hash move before anything is generated, then every evasion but it.
     if (h != 0 && try_move(h)) return score;
     MoveWord list[256];
-    MoveWord* end = gen_evasions_for<Us>(list, ~Bitboard(0));
+    MoveWord* end = gen_evasions<Us>(list, ~Bitboard(0));
     order_evasions<true>(list, end, h);
     for (const MoveWord* p = list; *p != 0; ++p) {
         const Move m = Move(*p & 0x7FFF);
@@ -85,13 +85,15 @@ int search_in_check(int beta, int depth, Move x) {
 
 }  // namespace
 
-int search_cut_check_white(int beta, int depth) { return search_in_check<WHITE, CUT>(beta, depth, 0); }
-int search_cut_check_black(int beta, int depth) { return search_in_check<BLACK, CUT>(beta, depth, 0); }
-int search_all_check_white(int beta, int depth) { return search_in_check<WHITE, ALL>(beta, depth, 0); }
-int search_all_check_black(int beta, int depth) { return search_in_check<BLACK, ALL>(beta, depth, 0); }
-int search_excluded_check_white(int beta, int depth, Move excluded) {
-    return search_in_check<WHITE, EXCLUDED>(beta, depth, excluded);
+template <Colour Us> int search_cut_check(int beta, int depth) { return search_in_check<Us, CUT>(beta, depth, 0); }
+template <Colour Us> int search_all_check(int beta, int depth) { return search_in_check<Us, ALL>(beta, depth, 0); }
+template <Colour Us> int search_excluded_check(int beta, int depth, Move excluded) {
+    return search_in_check<Us, EXCLUDED>(beta, depth, excluded);
 }
-int search_excluded_check_black(int beta, int depth, Move excluded) {
-    return search_in_check<BLACK, EXCLUDED>(beta, depth, excluded);
-}
+
+template int search_cut_check<WHITE>(int, int);
+template int search_cut_check<BLACK>(int, int);
+template int search_all_check<WHITE>(int, int);
+template int search_all_check<BLACK>(int, int);
+template int search_excluded_check<WHITE>(int, int, Move);
+template int search_excluded_check<BLACK>(int, int, Move);

@@ -77,15 +77,15 @@ template <Colour C, bool Cut> inline int child(int beta, int d) {
     using namespace child_trace;
     if (d <= 1) {
         Call* c = note(QSEARCH, false, 0, beta - 1, beta);
-        return result(c, qsearch_for<C>(beta, 0));
+        return result(c, qsearch<C>(beta, 0));
     }
     if (d <= 7) {
         Call* c = note(SHALLOW, false, d, beta - 1, beta);
-        return result(c, search_shallow_for<C>(beta, d));
+        return result(c, search_shallow<C>(beta, d));
     }
     Call* c = note(Cut ? CUT : ALL, false, d, beta - 1, beta);
-    if constexpr (Cut) return result(c, search_cut_for<C>(beta, d));
-    else return result(c, search_all_for<C>(beta, d));
+    if constexpr (Cut) return result(c, search_cut<C>(beta, d));
+    else return result(c, search_all<C>(beta, d));
 }
 
 // The deep in-check child whatever the depth (7 included): the checking moves of the deep
@@ -93,8 +93,8 @@ template <Colour C, bool Cut> inline int child(int beta, int d) {
 template <Colour C, bool Cut> inline int deep_check_child(int beta, int d) {
     using namespace child_trace;
     Call* c = note(Cut ? CUT_CHECK : ALL_CHECK, false, d, beta - 1, beta);
-    if constexpr (Cut) return result(c, search_cut_check_for<C>(beta, d));
-    else return result(c, search_all_check_for<C>(beta, d));
+    if constexpr (Cut) return result(c, search_cut_check<C>(beta, d));
+    else return result(c, search_all_check<C>(beta, d));
 }
 
 // Null-window child after a checking move: the shallow in-check node up to depth 7.
@@ -102,7 +102,7 @@ template <Colour C, bool Cut> inline int check_child(int beta, int d) {
     using namespace child_trace;
     if (d <= 7) {
         Call* c = note(SHALLOW_CHECK, false, d, beta - 1, beta);
-        return result(c, search_shallow_check_for<C>(beta, d));
+        return result(c, search_shallow_check<C>(beta, d));
     }
     return deep_check_child<C, Cut>(beta, d);
 }
@@ -112,7 +112,7 @@ template <Colour C> inline int own_cut(int beta, int d) {
     using namespace child_trace;
     Call* c = note(d <= 7 ? SHALLOW : CUT, true, d, beta - 1, beta);
     enter_same_side();
-    const int score = d <= 7 ? search_shallow_for<C>(beta, d) : search_cut_for<C>(beta, d);
+    const int score = d <= 7 ? search_shallow<C>(beta, d) : search_cut<C>(beta, d);
     leave_same_side();
     return result(c, score);
 }
@@ -122,7 +122,7 @@ template <Colour C, bool InCheck> inline int own_excluded(int beta, int d, Move 
     using namespace child_trace;
     Call* c = note(InCheck ? EXCLUDED_CHECK : EXCLUDED, true, d, beta - 1, beta, x);
     enter_same_side();
-    const int score = InCheck ? search_excluded_check_for<C>(beta, d, x) : search_excluded_for<C>(beta, d, x);
+    const int score = InCheck ? search_excluded_check<C>(beta, d, x) : search_excluded<C>(beta, d, x);
     leave_same_side();
     return result(c, score);
 }
@@ -141,7 +141,7 @@ template <Colour C, bool SameSide = false> inline int pv_child(int alpha, int be
     using namespace child_trace;
     Call* c = note(PV, SameSide, d, alpha, beta);
     if (SameSide) enter_same_side();
-    const int score = search_pv_for<C>(alpha, beta, d, in_check);
+    const int score = search_pv<C>(alpha, beta, d, in_check);
     if (SameSide) leave_same_side();
     return result(c, score);
 }

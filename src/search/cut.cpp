@@ -38,7 +38,7 @@ int search_null_window(int beta, int depth, Move x) {
         // Internal iterative deepening: a shallower search of this node finds a move to try first.
         if (h == 0 && own_cut<Us>(beta, depth - 4) >= beta) h = child_move();
         // Singular test: is the hash move much better than every other move?
-        if (depth >= 16 && h != 0 && pseudo_legal_for<Us>(h))
+        if (depth >= 16 && h != 0 && is_pseudo_legal<Us>(h))
             singular_ext = singular_extension<Us, false>(beta, 16, depth, h);
     }
 
@@ -66,7 +66,7 @@ int search_null_window(int beta, int depth, Move x) {
     int thr = beta + (K == EXCLUDED ? 30 : 35) + 2 * f;
     int lmr = f + (K == CUT ? 4 : 1);
 
-    for (MoveWord w; (w = next_move_for<Us>(&picker)) != 0;) {
+    for (MoveWord w; (w = next_move<Us>(&picker)) != 0;) {
         const Move m = Move(w & 0x7FFF);
         if (K == EXCLUDED && m == x) continue;
         const bool quiet_stage = picker.stage == PICK_QUIETS;
@@ -79,7 +79,7 @@ int search_null_window(int beta, int depth, Move x) {
                 skip = true;
             // Exchange pruning of quiet moves that lose material, not far above beta.
             else if (K != CUT && (2 << (depth - 6)) + eval < beta + 125 && !(w & CHECK_BIT) &&
-                     board.piece_on[move_from(m)] != piece_of<Us>(W_KING) && !see_for<Us>(m))
+                     board.piece_on[move_from(m)] != piece_of<Us>(W_KING) && !see<Us>(m))
                 skip = true;
         }
         if (skip) {
@@ -106,7 +106,7 @@ int search_null_window(int beta, int depth, Move x) {
         } else if (n > PostFutilityCount && depth < 20 && cur->captured == 0 && move_kind(m) != MOVE_EN_PASSANT &&
                    (2 << (depth - 6)) - cur->static_eval < beta + n - 15) {
             // Futility after the move, on the evaluation the move protocol computed anyway.
-            unmake<Us>(m);
+            unmake_move<Us>(m);
             ++n, thr += 2, ++lmr;
             continue;
         } else if (K == CUT && (!quiet_stage || e > 0)) {
@@ -121,7 +121,7 @@ int search_null_window(int beta, int depth, Move x) {
         } else {
             score = -child<Them, ChildIsCut>(1 - beta, depth + e - 2);
         }
-        unmake<Us>(m);
+        unmake_move<Us>(m);
 
         if (score >= beta) {
             if (was_quiet(m)) history_reward(m, depth);
@@ -144,13 +144,15 @@ int search_null_window(int beta, int depth, Move x) {
 
 }  // namespace
 
-int search_cut_white(int beta, int depth) { return search_null_window<WHITE, CUT>(beta, depth, 0); }
-int search_cut_black(int beta, int depth) { return search_null_window<BLACK, CUT>(beta, depth, 0); }
-int search_all_white(int beta, int depth) { return search_null_window<WHITE, ALL>(beta, depth, 0); }
-int search_all_black(int beta, int depth) { return search_null_window<BLACK, ALL>(beta, depth, 0); }
-int search_excluded_white(int beta, int depth, Move excluded) {
-    return search_null_window<WHITE, EXCLUDED>(beta, depth, excluded);
+template <Colour Us> int search_cut(int beta, int depth) { return search_null_window<Us, CUT>(beta, depth, 0); }
+template <Colour Us> int search_all(int beta, int depth) { return search_null_window<Us, ALL>(beta, depth, 0); }
+template <Colour Us> int search_excluded(int beta, int depth, Move excluded) {
+    return search_null_window<Us, EXCLUDED>(beta, depth, excluded);
 }
-int search_excluded_black(int beta, int depth, Move excluded) {
-    return search_null_window<BLACK, EXCLUDED>(beta, depth, excluded);
-}
+
+template int search_cut<WHITE>(int, int);
+template int search_cut<BLACK>(int, int);
+template int search_all<WHITE>(int, int);
+template int search_all<BLACK>(int, int);
+template int search_excluded<WHITE>(int, int, Move);
+template int search_excluded<BLACK>(int, int, Move);

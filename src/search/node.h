@@ -1,4 +1,4 @@
-// What every node kind of the search shares: colour dispatch, entry tests, the stack guard,
+// What every node kind of the search shares: colour facts, entry tests, the stack guard,
 // the table probe rules per kind, the move protocol, the move-back rule, history and
 // killers, and the ordering helpers of the hand-built move lists.
 //
@@ -15,6 +15,7 @@
 #include "board/see.h"
 #include "board/types.h"
 #include "eval/evaluate.h"
+#include "eval/material.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -37,9 +38,6 @@ constexpr int LOW_PHASE = 18;
 // Best score of a PV node before any legal move was found.
 constexpr int SCORE_NONE = -32750;
 
-// Evaluation flag that permits a null move (a piece besides king and pawns).
-template <Colour Us> constexpr uint8_t PIECES_FLAG = Us == WHITE ? 0x02 : 0x01;
-
 // MoveWord bits.
 constexpr MoveWord GOOD_CAPTURE_BITS = 0x300000;  // equal or dearer victim
 constexpr MoveWord INTERPOSITION_BIT = 0x8000;    // non-capturing block by a man other than the king
@@ -52,101 +50,18 @@ constexpr MoveWord KIND_OR_CHECK_BITS = 0xE000;   // en passant, promotion, or a
 constexpr int STACK_RESERVE = 8;
 
 // ---------------------------------------------------------------------------------------
-// Colour dispatch of the board subsystem's twins
-
-template <Colour Us> inline void make(Move m) {
-    if constexpr (Us == WHITE) make_move_white(m); else make_move_black(m);
-}
-template <Colour Us> inline void unmake(Move m) {
-    if constexpr (Us == WHITE) unmake_move_white(m); else unmake_move_black(m);
-}
-template <Colour Us> inline MoveWord* gen_captures_for(MoveWord* list, Bitboard targets) {
-    if constexpr (Us == WHITE) return gen_captures_white(list, targets); else return gen_captures_black(list, targets);
-}
-template <Colour Us> inline MoveWord* gen_gain_quiets_for(MoveWord* list, int threshold) {
-    if constexpr (Us == WHITE) return gen_gain_quiets_white(list, threshold); else return gen_gain_quiets_black(list, threshold);
-}
-template <Colour Us> inline MoveWord* gen_evasions_for(MoveWord* list, Bitboard targets) {
-    if constexpr (Us == WHITE) return gen_evasions_white(list, targets); else return gen_evasions_black(list, targets);
-}
-template <Colour Us> inline MoveWord* gen_checks_for(MoveWord* list, Bitboard exclude) {
-    if constexpr (Us == WHITE) return gen_checks_white(list, exclude); else return gen_checks_black(list, exclude);
-}
-template <Colour Us> inline bool see_for(Move m) {
-    if constexpr (Us == WHITE) return see_white(m); else return see_black(m);
-}
-template <Colour Us> inline bool pseudo_legal_for(Move m) {
-    if constexpr (Us == WHITE) return is_pseudo_legal_white(m); else return is_pseudo_legal_black(m);
-}
-template <Colour Us> inline MoveWord next_move_for(MovePicker* p) {
-    if constexpr (Us == WHITE) return next_move_white(p); else return next_move_black(p);
-}
-
-// ---------------------------------------------------------------------------------------
-// Colour dispatch of the node kinds (a white node calls the black twin and vice versa)
-
-template <Colour C> inline int qsearch_for(int beta, int qdepth) {
-    if constexpr (C == WHITE) return qsearch_white(beta, qdepth); else return qsearch_black(beta, qdepth);
-}
-template <Colour C> inline int qsearch_check_for(int beta, int qdepth) {
-    if constexpr (C == WHITE) return qsearch_check_white(beta, qdepth); else return qsearch_check_black(beta, qdepth);
-}
-template <Colour C> inline int qsearch_pv_for(int alpha, int beta, int qdepth) {
-    if constexpr (C == WHITE) return qsearch_pv_white(alpha, beta, qdepth); else return qsearch_pv_black(alpha, beta, qdepth);
-}
-template <Colour C> inline int qsearch_pv_check_for(int alpha, int beta, int qdepth) {
-    if constexpr (C == WHITE) return qsearch_pv_check_white(alpha, beta, qdepth);
-    else return qsearch_pv_check_black(alpha, beta, qdepth);
-}
-template <Colour C> inline int search_shallow_for(int beta, int depth) {
-    if constexpr (C == WHITE) return search_shallow_white(beta, depth); else return search_shallow_black(beta, depth);
-}
-template <Colour C> inline int search_shallow_check_for(int beta, int depth) {
-    if constexpr (C == WHITE) return search_shallow_check_white(beta, depth);
-    else return search_shallow_check_black(beta, depth);
-}
-template <Colour C> inline int search_cut_for(int beta, int depth) {
-    if constexpr (C == WHITE) return search_cut_white(beta, depth); else return search_cut_black(beta, depth);
-}
-template <Colour C> inline int search_all_for(int beta, int depth) {
-    if constexpr (C == WHITE) return search_all_white(beta, depth); else return search_all_black(beta, depth);
-}
-template <Colour C> inline int search_excluded_for(int beta, int depth, Move x) {
-    if constexpr (C == WHITE) return search_excluded_white(beta, depth, x); else return search_excluded_black(beta, depth, x);
-}
-template <Colour C> inline int search_cut_check_for(int beta, int depth) {
-    if constexpr (C == WHITE) return search_cut_check_white(beta, depth); else return search_cut_check_black(beta, depth);
-}
-template <Colour C> inline int search_all_check_for(int beta, int depth) {
-    if constexpr (C == WHITE) return search_all_check_white(beta, depth); else return search_all_check_black(beta, depth);
-}
-template <Colour C> inline int search_excluded_check_for(int beta, int depth, Move x) {
-    if constexpr (C == WHITE) return search_excluded_check_white(beta, depth, x);
-    else return search_excluded_check_black(beta, depth, x);
-}
-template <Colour C> inline int search_pv_for(int alpha, int beta, int depth, bool in_check) {
-    if constexpr (C == WHITE) return search_pv_white(alpha, beta, depth, in_check);
-    else return search_pv_black(alpha, beta, depth, in_check);
-}
-
-// ---------------------------------------------------------------------------------------
 // Colour facts about the current position
 
-template <Colour Us> inline Bitboard own_men() { return board.piece_bb[Us == WHITE ? WHITE_PIECES : BLACK_PIECES]; }
-template <Colour Us> inline Bitboard enemy_men() { return board.piece_bb[Us == WHITE ? BLACK_PIECES : WHITE_PIECES]; }
 template <Colour Us> inline Bitboard men(int white_code) { return board.piece_bb[piece_of<Us>(white_code)]; }
 // Both bishop kinds of colour Us.
 template <Colour Us> inline Bitboard bishops() { return men<Us>(W_LIGHT_BISHOP) | men<Us>(W_DARK_BISHOP); }
-template <Colour Us> inline Bitboard own_attacks() { return Us == WHITE ? cur->white_attacks : cur->black_attacks; }
+template <Colour Us> inline Bitboard own_attacks() { return attacks_of<Us>(*cur); }
 // Men of Us whose move may uncover a check on the enemy king.
-template <Colour Us> inline Bitboard discovered_check_mask() {
-    return Us == WHITE ? cur->black_king_blockers : cur->white_king_blockers;
-}
+template <Colour Us> inline Bitboard discovered_check_mask() { return blockers_of<opposite(Us)>(*cur); }
 // The men giving check to the king of colour C in the current record.
-template <Colour C> inline Bitboard king_checkers() {
-    return C == WHITE ? cur->white_king_checkers : cur->black_king_checkers;
-}
-template <Colour Us> inline bool has_pieces() { return (cur->eval_flags & PIECES_FLAG<Us>) != 0; }
+template <Colour C> inline Bitboard king_checkers() { return checkers_of<C>(*cur); }
+// Us has a piece besides king and pawns: the evaluation's flag that permits a null move.
+template <Colour Us> inline bool has_pieces() { return (cur->eval_flags & own_pieces_flag<Us>) != 0; }
 // Us has no man but its king and pawns.
 template <Colour Us> inline bool only_king_and_pawns() {
     return own_men<Us>() == (men<Us>(W_KING) | men<Us>(W_PAWN));
@@ -329,12 +244,12 @@ inline bool tt_probe_pv(int depth, int& score, Move& hash_move, int& dmax) {
 // Makes m for Us and evaluates the new position with the window (lo, hi) seen from Us.
 // Returns false, with the move already taken back, when it left Us's king attacked.
 template <Colour Us> inline bool make_legal(Move m, int lo, int hi) {
-    make<Us>(m);
+    make_move<Us>(m);
     // The child probes the table first: start loading its bucket while the evaluation runs.
     tt_prefetch(cur->key);
     evaluate(lo, hi, m);
     if (king_checkers<Us>() != 0) {
-        unmake<Us>(m);
+        unmake_move<Us>(m);
         return false;
     }
     return true;

@@ -17,7 +17,7 @@ inline bool quiet_here(Move m) { return board.piece_on[move_to(m)] == EMPTY && (
 // Fills the picker's list with every evasion, the hash move first, then captures, killers and
 // the rest by history. Returns the number of evasions.
 template <Colour Us> int prepare_evasions(MovePicker* p, Move h) {
-    MoveWord* end = gen_evasions_for<Us>(p->move_list, ~Bitboard(0));
+    MoveWord* end = gen_evasions<Us>(p->move_list, ~Bitboard(0));
     order_evasions<true, true>(p->move_list, end, h);
     p->stage = PICK_LIST;
     p->index = 0;
@@ -26,13 +26,15 @@ template <Colour Us> int prepare_evasions(MovePicker* p, Move h) {
     return int(end - p->move_list);
 }
 
+}  // namespace
+
 template <Colour Us>
 int search_pv(int alpha, int beta, int depth, bool in_check) {
     constexpr Colour Them = opposite(Us);
 
     int score;
     if (window_out_of_range(alpha, beta, score)) return score;
-    if (depth <= 1) return in_check ? qsearch_pv_check_for<Us>(alpha, beta, 1) : qsearch_pv_for<Us>(alpha, beta, 1);
+    if (depth <= 1) return in_check ? qsearch_pv_check<Us>(alpha, beta, 1) : qsearch_pv<Us>(alpha, beta, 1);
     if (is_rule_draw()) return 0;
     if (stack_exhausted()) return cur->static_eval;
     clear_child_move();
@@ -64,9 +66,9 @@ int search_pv(int alpha, int beta, int depth, bool in_check) {
     }
 
     // Singular test, with margins below the hash move's own shallower score.
-    if (depth >= 16 && h != 0 && ext_h < 2 && pseudo_legal_for<Us>(h) && make_legal<Us>(h, NO_LAZY_LO, NO_LAZY_HI)) {
+    if (depth >= 16 && h != 0 && ext_h < 2 && is_pseudo_legal<Us>(h) && make_legal<Us>(h, NO_LAZY_LO, NO_LAZY_HI)) {
         const int v = -pv_child<Them>(-beta, -alpha, depth - 10, gave_check<Us>());
-        unmake<Us>(h);
+        unmake_move<Us>(h);
         const int s = in_check ? singular_extension<Us, true>(v, 8, depth, h)
                                : singular_extension<Us, false>(v, 8, depth, h);
         if (s) ext_h = s;
@@ -74,7 +76,7 @@ int search_pv(int alpha, int beta, int depth, bool in_check) {
 
     int best = SCORE_NONE;
     Move best_move = 0;
-    for (MoveWord w; (w = next_move_for<Us>(&picker)) != 0;) {
+    for (MoveWord w; (w = next_move<Us>(&picker)) != 0;) {
         const Move m = Move(w & 0x7FFF);
         if (is_move_back(m, alpha)) {
             best = std::max(best, 0);
@@ -104,7 +106,7 @@ int search_pv(int alpha, int beta, int depth, bool in_check) {
                 score = -pv_child<Them>(-beta, -alpha, k, check);
             }
         }
-        unmake<Us>(m);
+        unmake_move<Us>(m);
 
         if (score <= alpha && was_quiet(m)) history_penalty(m, depth, alpha);
         if (score > best) {
@@ -132,7 +134,5 @@ int search_pv(int alpha, int beta, int depth, bool in_check) {
     return best;
 }
 
-}  // namespace
-
-int search_pv_white(int alpha, int beta, int depth, bool in_check) { return search_pv<WHITE>(alpha, beta, depth, in_check); }
-int search_pv_black(int alpha, int beta, int depth, bool in_check) { return search_pv<BLACK>(alpha, beta, depth, in_check); }
+template int search_pv<WHITE>(int, int, int, bool);
+template int search_pv<BLACK>(int, int, int, bool);

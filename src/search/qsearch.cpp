@@ -43,9 +43,9 @@ template <Colour Them> inline int evasion_floor(int eval, int bound, Bitboard& m
 template <Colour Us> inline bool try_quiesce(Move m, int beta, int child_qdepth, int& best) {
     constexpr Colour Them = opposite(Us);
     if (!make_legal<Us>(m, beta - LAZY_MARGIN_SHALLOW, beta + LAZY_MARGIN_SHALLOW)) return false;
-    const int score = gave_check<Us>() ? -qsearch_check_for<Them>(1 - beta, child_qdepth)
-                                       : -qsearch_for<Them>(1 - beta, child_qdepth);
-    unmake<Us>(m);
+    const int score = gave_check<Us>() ? -qsearch_check<Them>(1 - beta, child_qdepth)
+                                       : -qsearch<Them>(1 - beta, child_qdepth);
+    unmake_move<Us>(m);
     if (score > best) {
         best = score;
         if (score >= beta) {
@@ -79,9 +79,9 @@ template <Colour Us, bool StoreEachRise>
 inline bool try_pv_quiesce(Move m, int& alpha, int beta, int child_qdepth, int& best, Move& best_move) {
     constexpr Colour Them = opposite(Us);
     if (!make_legal<Us>(m, NO_LAZY_LO, NO_LAZY_HI)) return false;
-    const int s = gave_check<Us>() ? -qsearch_pv_check_for<Them>(-beta, -alpha, child_qdepth)
-                                   : -qsearch_pv_for<Them>(-beta, -alpha, child_qdepth);
-    unmake<Us>(m);
+    const int s = gave_check<Us>() ? -qsearch_pv_check<Them>(-beta, -alpha, child_qdepth)
+                                   : -qsearch_pv<Them>(-beta, -alpha, child_qdepth);
+    unmake_move<Us>(m);
     return pv_quiesce_rise<StoreEachRise>(m, s, alpha, beta, best, best_move);
 }
 
@@ -101,6 +101,8 @@ inline int pv_quiesce_result(Move best_move, int best) {
     return best;
 }
 
+}  // namespace
+
 // Null-window quiescence, side to move not in check.
 template <Colour Us> int qsearch(int beta, int qdepth) {
     constexpr Colour Them = opposite(Us);
@@ -117,21 +119,21 @@ template <Colour Us> int qsearch(int beta, int qdepth) {
     if (beta - best > 160 && (own_attacks<Us>() & men<Them>(W_PAWN))) best = eval + 165;
 
     MoveWord list[256];
-    MoveWord* end = gen_captures_for<Us>(list, mask);
+    MoveWord* end = gen_captures<Us>(list, mask);
     mark_hash_move(list, end, hash, 0xFFFF0000u);
     const Bitboard discovering = discovered_check_mask<Us>();
     for (MoveWord* p = list;; ++p) {
         const MoveWord w = select_largest(p);
         if (w == 0) break;
         const Move m = Move(w & 0x7FFF);
-        if (!(w & GOOD_CAPTURE_BITS) && m != hash && !(discovering & square_bb(move_from(m))) && !see_for<Us>(m))
+        if (!(w & GOOD_CAPTURE_BITS) && m != hash && !(discovering & square_bb(move_from(m))) && !see<Us>(m))
             continue;
         if (try_quiesce<Us>(m, beta, qdepth - 1, best)) return best;
     }
 
     // Quiet checks (and checking captures left out of the mask) on the first two plies.
     if (qdepth >= -1 && eval >= beta - (12 << (qdepth + 4)) - 100) {
-        end = gen_checks_for<Us>(list, mask);
+        end = gen_checks<Us>(list, mask);
         // try_quiesce tests the check again: a slider moving along the very line it blocked
         // is listed but gives no check.
         for (MoveWord* p = list; *p; ++p)
@@ -154,7 +156,7 @@ template <Colour Us> int qsearch_check(int beta, int qdepth) {
     int best = evasion_floor<Them>(eval, beta, mask);
 
     MoveWord list[256];
-    MoveWord* end = gen_evasions_for<Us>(list, mask);
+    MoveWord* end = gen_evasions<Us>(list, mask);
     if (end - list >= 2) --qdepth;  // a forced reply costs no quiescence depth
     mark_hash_move(list, end, hash, 0xFFF00000u);
 
@@ -165,7 +167,7 @@ template <Colour Us> int qsearch_check(int beta, int qdepth) {
         if (w == 0) break;
         const Move m = Move(w & 0x7FFF);
         if (may_prune && m != hash) {
-            if ((w & INTERPOSITION_BIT) && !see_for<Us>(m)) {
+            if ((w & INTERPOSITION_BIT) && !see<Us>(m)) {
                 ++skipped;
                 continue;
             }
@@ -212,13 +214,13 @@ template <Colour Us> int qsearch_pv(int alpha, int beta, int qdepth) {
     MoveWord list[256];
     MoveWord deferred[256];
     MoveWord* deferred_end = deferred;
-    MoveWord* end = gen_captures_for<Us>(list, mask);
+    MoveWord* end = gen_captures<Us>(list, mask);
     mark_hash_move(list, end, hash, 0xFFFF0000u);
     for (MoveWord* p = list;; ++p) {
         const MoveWord w = select_largest(p);
         if (w == 0) break;
         const Move m = Move(w & 0x7FFF);
-        if (!(w & GOOD_CAPTURE_BITS) && m != hash && !see_for<Us>(m)) {
+        if (!(w & GOOD_CAPTURE_BITS) && m != hash && !see<Us>(m)) {
             *deferred_end++ = w;
             continue;
         }
@@ -230,24 +232,24 @@ template <Colour Us> int qsearch_pv(int alpha, int beta, int qdepth) {
             if (try_move(Move(*p & 0x7FFF))) return best;
 
     if (qdepth >= -2 && eval >= alpha - (12 << (qdepth + 5)) - 100) {
-        end = gen_checks_for<Us>(list, mask);
+        end = gen_checks<Us>(list, mask);
         for (MoveWord* p = list; *p; ++p)
             if (try_move(Move(*p & 0x7FFF))) return best;
     }
 
     // Quiet moves whose learned gain may lift the score above alpha.
     if (qdepth >= 0 && alpha <= eval + 150) {
-        end = gen_gain_quiets_for<Us>(list, alpha - eval);
+        end = gen_gain_quiets<Us>(list, alpha - eval);
         for (MoveWord* p = list; *p; ++p) {
             const Move m = Move(*p & 0x7FFF);
-            make<Us>(m);
+            make_move<Us>(m);
             evaluate(NO_LAZY_LO, NO_LAZY_HI, m);
             if (-cur->static_eval < alpha || king_checkers<Us>() || gave_check<Us>()) {
-                unmake<Us>(m);
+                unmake_move<Us>(m);
                 continue;
             }
-            const int s = -qsearch_pv_for<Them>(-beta, -alpha, 0);
-            unmake<Us>(m);
+            const int s = -qsearch_pv<Them>(-beta, -alpha, 0);
+            unmake_move<Us>(m);
             if (pv_quiesce_rise<true>(m, s, alpha, beta, best, best_move)) return best;
         }
     }
@@ -266,7 +268,7 @@ template <Colour Us> int qsearch_pv_check(int alpha, int beta, int qdepth) {
     int best = evasion_floor<Them>(eval, alpha, mask);
 
     MoveWord list[256];
-    MoveWord* end = gen_evasions_for<Us>(list, mask);
+    MoveWord* end = gen_evasions<Us>(list, mask);
     if (end - list != 1) --qdepth;
     mark_hash_move(list, end, hash, 0xFFF00000u);
 
@@ -279,13 +281,11 @@ template <Colour Us> int qsearch_pv_check(int alpha, int beta, int qdepth) {
     return pv_quiesce_result(best_move, best);
 }
 
-}  // namespace
-
-int qsearch_white(int beta, int qdepth) { return qsearch<WHITE>(beta, qdepth); }
-int qsearch_black(int beta, int qdepth) { return qsearch<BLACK>(beta, qdepth); }
-int qsearch_check_white(int beta, int qdepth) { return qsearch_check<WHITE>(beta, qdepth); }
-int qsearch_check_black(int beta, int qdepth) { return qsearch_check<BLACK>(beta, qdepth); }
-int qsearch_pv_white(int alpha, int beta, int qdepth) { return qsearch_pv<WHITE>(alpha, beta, qdepth); }
-int qsearch_pv_black(int alpha, int beta, int qdepth) { return qsearch_pv<BLACK>(alpha, beta, qdepth); }
-int qsearch_pv_check_white(int alpha, int beta, int qdepth) { return qsearch_pv_check<WHITE>(alpha, beta, qdepth); }
-int qsearch_pv_check_black(int alpha, int beta, int qdepth) { return qsearch_pv_check<BLACK>(alpha, beta, qdepth); }
+template int qsearch<WHITE>(int, int);
+template int qsearch<BLACK>(int, int);
+template int qsearch_check<WHITE>(int, int);
+template int qsearch_check<BLACK>(int, int);
+template int qsearch_pv<WHITE>(int, int, int);
+template int qsearch_pv<BLACK>(int, int, int);
+template int qsearch_pv_check<WHITE>(int, int, int);
+template int qsearch_pv_check<BLACK>(int, int, int);

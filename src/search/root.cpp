@@ -1,17 +1,9 @@
 #include "search/root.h"
 
-#include <cstdio>
-
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/see.h"
 #include "eval/evaluate.h"
-#include "protocol/go.h"
-#include "protocol/input.h"
-#include "protocol/moves.h"
-#include "protocol/protocol.h"
-#include "protocol/report.h"
-#include "protocol/supervisor.h"
 #include "search/node.h"
 #include "search/tt.h"
 
@@ -42,53 +34,45 @@ int root_count() {
 
 // Whether m, pseudo-legal here, leaves the mover's king safe.
 template <Colour Us> bool is_legal(Move m) {
-    make<Us>(m);
+    make_move<Us>(m);
     evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
     const bool legal = king_checkers<Us>() == 0;
-    unmake<Us>(m);
+    unmake_move<Us>(m);
     return legal;
 }
 
 template <Colour Us> int root_moves(int alpha, int beta, int depth) {
     constexpr Colour Them = opposite(Us);
-    if (beta > 30000) beta = 30000;
-    if (alpha < -30000) alpha = -30000;
+    if (beta > SCORE_MATE) beta = SCORE_MATE;
+    if (alpha < -SCORE_MATE) alpha = -SCORE_MATE;
     const int alpha0 = alpha;
-    if (depth > 7) {
-        char line[32];
-        std::snprintf(line, sizeof line, "info depth %d\n", depth / 2);
-        send_text(line);
-    }
+    search_events.depth_started(depth);
     for (int i = 0; root_list[i]; ++i) root_list[i] &= 0x7FFF;
 
     int best = SCORE_NONE;
     for (int i = 0; root_list[i]; ++i) {
         Move m = Move(root_list[i]);
-        make<Us>(m);
+        make_move<Us>(m);
         evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, m);
         bool check = king_checkers<Them>() != 0;
         int d = depth - 2 + (check ? 1 : 0);
-        if (depth > 12 && tick_ms() * 1000 - search_start_time > 4000000) {
-            char text[8], line[64];
-            std::snprintf(line, sizeof line, "info currmove %s currmovenumber %d\n", move_text(m, text), i + 1);
-            send_text(line);
-        }
+        search_events.root_move_started(depth, m, i + 1);
         int v;
         if (depth <= 2 || best == SCORE_NONE) {
-            v = -search_pv_for<Them>(-beta, -alpha, d, check);
+            v = -search_pv<Them>(-beta, -alpha, d, check);
         } else {
-            v = check ? (d > 7 ? -search_cut_check_for<Them>(-alpha, d) : -search_shallow_check_for<Them>(-alpha, d))
-                      : (d > 7 ? -search_cut_for<Them>(-alpha, d) : -search_shallow_for<Them>(-alpha, d));
+            v = check ? (d > 7 ? -search_cut_check<Them>(-alpha, d) : -search_shallow_check<Them>(-alpha, d))
+                      : (d > 7 ? -search_cut<Them>(-alpha, d) : -search_shallow<Them>(-alpha, d));
             if (v > alpha) {
                 root_research = true;
                 easy_move = false;
-                v = -search_pv_for<Them>(-beta, -alpha, d, check);
+                v = -search_pv<Them>(-beta, -alpha, d, check);
                 if (v <= alpha) v = alpha;
             } else {
                 v = alpha;
             }
         }
-        unmake<Us>(m);
+        unmake_move<Us>(m);
         root_list[i] |= uint32_t((v > alpha ? v : alpha0) + 32768) << 16;
         if (v > best) {
             best = v;
@@ -96,7 +80,7 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth) {
                 best_move = m;
                 best_score = v;
                 best_depth = depth;
-                if (depth > 8 && v < beta) send_pv_info(tick_ms() * 1000 - search_start_time, v);
+                if (v < beta) search_events.new_best_line(depth, v);
                 if (v < previous_score - 25) {
                     score_dropping = true;
                     easy_move = false;
@@ -119,17 +103,17 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth) {
     return best;
 }
 
-template <Colour Us> void root_search() {
+template <Colour Us> void root_search(const SearchLimits& limits) {
     evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
-    const Square king = Us == WHITE ? board.white_king_sq : board.black_king_sq;
-    const Bitboard their_attacks = Us == WHITE ? cur->black_attacks : cur->white_attacks;
+    const Square king = king_square<Us>();
+    const Bitboard their_attacks = attacks_of<opposite(Us)>(*cur);
     const bool in_check = (their_attacks >> king) & 1;
 
     MoveWord* end;
     if (in_check) {
-        end = gen_evasions_for<Us>(root_list, ~0ull);
+        end = gen_evasions<Us>(root_list, ~0ull);
     } else {
-        end = gen_captures_for<Us>(root_list, enemy_men<Us>());
+        end = gen_captures<Us>(root_list, enemy_men<Us>());
         end = gen_quiets<Us>(end);
     }
     (void)end;
@@ -157,15 +141,15 @@ template <Colour Us> void root_search() {
     // both table readings agree, and a verification search finds nothing close to it. It must
     // also be legal: a key collision may hand over a move that leaves the king attacked.
     if (exact_depth >= previous_depth - 6 && exact_move == hash_move && exact_move != 0 && last_search_full &&
-        previous_depth >= 18 && pseudo_legal_for<Us>(exact_move) &&
-        !untimed_search && exact_score >= -24999 && exact_score <= 24999 && is_legal<Us>(exact_move)) {
+        previous_depth >= 18 && is_pseudo_legal<Us>(exact_move) &&
+        !limits.untimed && exact_score > -SCORE_MATE_ZONE && exact_score < SCORE_MATE_ZONE && is_legal<Us>(exact_move)) {
         best_score = exact_score;
         best_move = exact_move;
         best_depth = exact_depth;
         last_search_full = false;
         int beta = exact_score - 50;
-        const int v = in_check ? search_excluded_check_for<Us>(beta, previous_depth - 6, exact_move)
-                               : search_excluded_for<Us>(beta, previous_depth - 6, exact_move);
+        const int v = in_check ? search_excluded_check<Us>(beta, previous_depth - 6, exact_move)
+                               : search_excluded<Us>(beta, previous_depth - 6, exact_move);
         if (v < beta) return;
     }
     last_search_full = true;
@@ -184,7 +168,7 @@ template <Colour Us> void root_search() {
     if (kept == 0) {
         best_move = 0;
         best_depth = 0;
-        best_score = in_check ? -30000 : 0;
+        best_score = in_check ? -SCORE_MATE : 0;
         return;
     }
 
@@ -194,7 +178,7 @@ template <Colour Us> void root_search() {
         root_iteration(best_score, depth, [depth](int alpha, int beta) { return root_moves<Us>(alpha, beta, depth); });
         if (depth == 2 && (root_list[1] == 0 || root_list[0] - root_list[1] >= 0xC80000u)) easy_move = true;
         previous_score = best_score;
-        if (!pondering) search_supervisor(depth / 2);
+        search_events.iteration_done(depth);
     }
 }
 }  // namespace
@@ -209,7 +193,5 @@ uint32_t root_order_key(Move m, Move hash_move) {
     return m == hash_move ? uint32_t(m) + 0xFFFF0000u : uint32_t(m);
 }
 
-void root_search_white() { root_search<WHITE>(); }
-void root_search_black() { root_search<BLACK>(); }
-int root_moves_white(int alpha, int beta, int depth) { return root_moves<WHITE>(alpha, beta, depth); }
-int root_moves_black(int alpha, int beta, int depth) { return root_moves<BLACK>(alpha, beta, depth); }
+void root_search_white(const SearchLimits& limits) { root_search<WHITE>(limits); }
+void root_search_black(const SearchLimits& limits) { root_search<BLACK>(limits); }

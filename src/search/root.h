@@ -9,11 +9,30 @@
 
 constexpr int ROOT_LIST_SIZE = 512;
 
+// What the root driver tells the layer above it while it searches (depths in half plies).
+// Start-up installs the protocol's handlers; the defaults do nothing.
+struct SearchEvents {
+    // A pass over the root moves at depth begins.
+    void (*depth_started)(int depth) = [](int) {};
+    // The number-th root move m is about to be searched at depth.
+    void (*root_move_started)(int depth, Move m, int number) = [](int, Move, int) {};
+    // best_move became the head of a line scoring score inside the window, at depth.
+    void (*new_best_line)(int depth, int score) = [](int, int) {};
+    // The iteration of depth is complete; the handler may end the search from here.
+    void (*iteration_done)(int depth) = [](int) {};
+};
+inline SearchEvents search_events;
+
+// What the caller fixes for one search.
+struct SearchLimits {
+    bool untimed = true;  // no clock runs: a table move is never played without a search
+};
+
 inline uint32_t root_list[ROOT_LIST_SIZE];  // Move in the low 15 bits, ordering key above; 0-terminated
 inline Move best_move = 0;
 inline int best_score = 0;
 inline int best_depth = 0;
-inline int previous_score = -30000;
+inline int previous_score = -SCORE_MATE;
 inline bool easy_move = false;
 inline bool score_dropping = false;
 
@@ -27,12 +46,12 @@ uint32_t root_order_key(Move m, Move hash_move);
 // failing bound by a growing step until a pass lands inside it. pass(alpha, beta) runs one
 // pass over the root list and returns its score.
 template <class Pass> void root_iteration(int s, int depth, Pass&& pass) {
-    if (depth < 14 || s < -25000 || s > 25000) {
-        pass(-30000, 30000);
+    if (depth < 14 || s < -SCORE_MATE_ZONE || s > SCORE_MATE_ZONE) {
+        pass(-SCORE_MATE, SCORE_MATE);
         return;
     }
-    int alpha = s - 8 < -25000 ? -30000 : s - 8;
-    int beta = s + 8 > 25000 ? 30000 : s + 8;
+    int alpha = s - 8 < -SCORE_MATE_ZONE ? -SCORE_MATE : s - 8;
+    int beta = s + 8 > SCORE_MATE_ZONE ? SCORE_MATE : s + 8;
     int delta = 8;
     for (;;) {
         const int v = pass(alpha, beta);
@@ -49,7 +68,5 @@ template <class Pass> void root_iteration(int s, int depth, Pass&& pass) {
     }
 }
 
-void root_search_white();
-void root_search_black();
-int root_moves_white(int alpha, int beta, int depth);
-int root_moves_black(int alpha, int beta, int depth);
+void root_search_white(const SearchLimits& limits);
+void root_search_black(const SearchLimits& limits);

@@ -8,8 +8,6 @@
 
 using namespace node;
 
-namespace {
-
 template <Colour Us> int search_shallow(int beta, int depth) {
     constexpr Colour Them = opposite(Us);
     if (stack_exhausted()) return cur->static_eval;
@@ -28,7 +26,7 @@ template <Colour Us> int search_shallow(int beta, int depth) {
 
     if (eval >= beta && has_pieces<Us>()) {
         make_null_move();
-        score = -qsearch_for<Them>(1 - beta, 0);
+        score = -qsearch<Them>(1 - beta, 0);
         unmake_null_move();
         if (score >= beta) {
             tt_store_lower(cur->key, hash, depth, score);
@@ -65,7 +63,7 @@ template <Colour Us> int search_shallow(int beta, int depth) {
     const Bitboard discovering = discovered_check_mask<Us>();
     const bool has_officers = !only_king_and_pawns<Us>();
     int n = 0;
-    while (const MoveWord w = next_move_for<Us>(&picker)) {
+    while (const MoveWord w = next_move<Us>(&picker)) {
         const Move m = Move(w & 0x7FFF);
         if (is_move_back(m, beta)) {
             best = std::max(best, 0);
@@ -84,7 +82,7 @@ template <Colour Us> int search_shallow(int beta, int depth) {
         const bool capture = board.piece_on[to] != EMPTY;
         if (!((capture && (depth > 5 || (w & GOOD_CAPTURE_BITS))) || discovers ||
               board.piece_on[from] == piece_of<Us>(W_KING) || m == hash || move_kind(m) == MOVE_EN_PASSANT ||
-              see_for<Us>(m))) {
+              see<Us>(m))) {
             ++n;
             continue;
         }
@@ -92,20 +90,20 @@ template <Colour Us> int search_shallow(int beta, int depth) {
         const bool check = gave_check<Us>();
         if (check && picker.stage == PICK_GAIN_QUIETS) {
             // Already tried in the checking-move stage.
-            unmake<Us>(m);
+            unmake_move<Us>(m);
             continue;
         }
         if (check) {
-            score = -search_shallow_check_for<Them>(1 - beta, depth - 1);
+            score = -search_shallow_check<Them>(1 - beta, depth - 1);
         } else if (n >= depth && 2 * depth - cur->static_eval < beta + n) {
             // Futility after the move, on the new position's evaluation.
-            unmake<Us>(m);
+            unmake_move<Us>(m);
             ++n;
             continue;
         } else {
-            score = depth > 3 ? -search_shallow_for<Them>(1 - beta, depth - 2) : -qsearch_for<Them>(1 - beta, 0);
+            score = depth > 3 ? -search_shallow<Them>(1 - beta, depth - 2) : -qsearch<Them>(1 - beta, 0);
         }
-        unmake<Us>(m);
+        unmake_move<Us>(m);
         const bool quiet = was_quiet(m);
         if (score >= beta) {
             if (quiet) history_reward(m, depth);
@@ -126,7 +124,7 @@ template <Colour Us> int search_shallow_check(int beta, int depth) {
     int score;
     Move hash;
     if (bounds_node_entry<Us>(beta, depth, score, hash)) return score;
-    if (hash && !pseudo_legal_for<Us>(hash)) hash = 0;
+    if (hash && !is_pseudo_legal<Us>(hash)) hash = 0;
 
     const int d_store = std::max(depth, 1);
     int best = mated_score();
@@ -140,7 +138,7 @@ template <Colour Us> int search_shallow_check(int beta, int depth) {
     bool generated = false;
     for (MoveWord* p = hash ? list : list + 1;; ++p) {
         if (p == list + 1 && !generated) {
-            MoveWord* end = gen_evasions_for<Us>(list + 1, ~Bitboard(0));
+            MoveWord* end = gen_evasions<Us>(list + 1, ~Bitboard(0));
             order_evasions(list + 1, end, hash);
             generated = true;
         }
@@ -151,7 +149,7 @@ template <Colour Us> int search_shallow_check(int beta, int depth) {
             best = std::max(best, 0);
             continue;
         }
-        if (may_prune && (w & INTERPOSITION_BIT) && m != hash && !see_for<Us>(m)) {
+        if (may_prune && (w & INTERPOSITION_BIT) && m != hash && !see<Us>(m)) {
             ++skipped;
             continue;
         }
@@ -159,12 +157,12 @@ template <Colour Us> int search_shallow_check(int beta, int depth) {
         // With little material left an evasion costs a half ply more.
         const bool thin = material_phase(cur->material) < LOW_PHASE;
         if (gave_check<Us>()) {
-            score = -search_shallow_check_for<Them>(1 - beta, thin ? depth - 1 : depth);
+            score = -search_shallow_check<Them>(1 - beta, thin ? depth - 1 : depth);
         } else {
             const int d = thin ? depth - 2 : depth - 1;
-            score = d > 1 ? -search_shallow_for<Them>(1 - beta, d) : -qsearch_for<Them>(1 - beta, 0);
+            score = d > 1 ? -search_shallow<Them>(1 - beta, d) : -qsearch<Them>(1 - beta, 0);
         }
-        unmake<Us>(m);
+        unmake_move<Us>(m);
         if (score >= beta) {
             tt_store_lower(cur->key, m, d_store, score);
             return score;
@@ -177,9 +175,7 @@ template <Colour Us> int search_shallow_check(int beta, int depth) {
     return best;
 }
 
-}  // namespace
-
-int search_shallow_white(int beta, int depth) { return search_shallow<WHITE>(beta, depth); }
-int search_shallow_black(int beta, int depth) { return search_shallow<BLACK>(beta, depth); }
-int search_shallow_check_white(int beta, int depth) { return search_shallow_check<WHITE>(beta, depth); }
-int search_shallow_check_black(int beta, int depth) { return search_shallow_check<BLACK>(beta, depth); }
+template int search_shallow<WHITE>(int, int);
+template int search_shallow<BLACK>(int, int);
+template int search_shallow_check<WHITE>(int, int);
+template int search_shallow_check<BLACK>(int, int);
