@@ -1,9 +1,29 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <string_view>
 #include <vector>
 
 #include "engine_process.h"
+
+namespace {
+// Whether text has the shape of the build stamp, "Mmm dd yyyy hh:mm:ss" (the day may also be
+// one digit, or a space and a digit). A hand check: std::regex draws false warnings from the
+// sanitizer build.
+bool is_build_stamp(const std::string& text) {
+    const std::string_view shape = text.size() == 19 ? "Aaa 9 9999 99:99:99" : "Aaa ?9 9999 99:99:99";
+    if (text.size() != shape.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i], want = shape[i];
+        const bool ok = want == 'A'   ? (c >= 'A' && c <= 'Z')
+                        : want == 'a' ? (c >= 'a' && c <= 'z')
+                        : want == '9' ? (c >= '0' && c <= '9')
+                        : want == '?' ? (c == ' ' || (c >= '0' && c <= '9'))
+                                      : c == want;
+        if (!ok) return false;
+    }
+    return true;
+}
+}  // namespace
 
 TEST(Protocol, BannerThenIdentificationBlock) {
     EngineProcess engine;
@@ -14,8 +34,7 @@ TEST(Protocol, BannerThenIdentificationBlock) {
         banner.push_back(*line);
     }
     EXPECT_EQ(banner[0], "Velkaro 0085 TA 01 x64");
-    EXPECT_TRUE(std::regex_match(banner[1], std::regex("[A-Z][a-z]{2} [ 0-9]?[0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}")))
-        << banner[1];
+    EXPECT_TRUE(is_build_stamp(banner[1])) << banner[1];
     EXPECT_FALSE(banner[2].empty());
     EXPECT_TRUE(banner[3].empty());
     engine.send("uci");
