@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +34,32 @@ int count_bestmoves(EngineProcess& engine, int timeout_ms, std::string* last = n
         }
     }
     return n;
+}
+
+// Processor time the process has used so far (user and system), in milliseconds.
+int64_t cpu_ms(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));  // from the state field on
+    std::string field;
+    int64_t ticks = 0;
+    for (int i = 0; i < 13 && fields >> field; ++i)
+        if (i >= 11) ticks += std::stoll(field);  // utime and stime
+    return ticks * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+// Sends isready and reads up to its readyok; false when none comes in time or a bestmove
+// comes first. *took gets the wait in milliseconds.
+bool ready_without_bestmove(EngineProcess& engine, int64_t* took = nullptr) {
+    const auto t0 = Clock::now();
+    engine.send("isready");
+    for (;;) {
+        auto line = engine.read_line(5000);
+        if (!line || line->rfind("bestmove", 0) == 0) return false;
+        if (*line == "readyok") break;
+    }
+    if (took) *took = ms_since(t0);
+    return true;
 }
 
 // A started engine with its banner read and the position set.
@@ -227,4 +258,95 @@ TEST(SearchProtocol, HostilePositionsWhileIdleLeaveTheEngineWorking) {
     engine.send("position startpos");
     engine.send("go depth 2");
     EXPECT_EQ(count_bestmoves(engine, 10000), 1);
+}
+
+// The side to move mates in one. The search finishes its iterations at the cost of their few
+// nodes instead of searching the mated position again and again, so it keeps answering:
+// a timed search near its time, isready and stop at once, quit while pondering.
+TEST(SearchProtocol, MateInOneStaysResponsive) {
+    struct Row {
+        const char* fen;
+        const char* mate;
+    };
+    const Row rows[] = {
+        {"2b4k/3q1rpp/2Br3P/p3n3/1bPpK3/1P1N3R/3PR3/8 b - - 3 49", "bestmove d7f5"},
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "bestmove a1a8"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.fen);
+        EngineProcess engine;
+        start(engine, std::string("position fen ") + r.fen);
+
+        auto t0 = Clock::now();
+        engine.send("go movetime 500");
+        auto best = engine.wait_for("bestmove", 5000);
+        ASSERT_TRUE(best);
+        EXPECT_LT(ms_since(t0), 1500);
+        EXPECT_EQ(best->substr(0, 13), r.mate);
+
+        const std::string position = std::string("position fen ") + r.fen;
+        engine.send(position);  // the bestmove line played the mate on the board
+        engine.send("go infinite");
+        for (int i = 0; i < 4; ++i) {
+            usleep(500000);
+            int64_t took = 0;
+            ASSERT_TRUE(ready_without_bestmove(engine, &took));
+            EXPECT_LT(took, 500);
+        }
+        t0 = Clock::now();
+        engine.send("stop");
+        best = engine.wait_for("bestmove", 5000);
+        ASSERT_TRUE(best);
+        EXPECT_LT(ms_since(t0), 500);
+        EXPECT_EQ(best->substr(0, 13), r.mate);
+        EXPECT_EQ(count_bestmoves(engine, 300), 0);
+
+        engine.send(position);
+        engine.send("go ponder wtime 60000 btime 60000");
+        usleep(500000);
+        int64_t took = 0;
+        ASSERT_TRUE(ready_without_bestmove(engine, &took));
+        EXPECT_LT(took, 500);
+        engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(2000), 0);
+    }
+}
+
+// An infinite or pondering search never ends on its own, whether its iterations reach their
+// last depth, meet a depth limit or find no legal move: it keeps answering isready and gives
+// one bestmove after stop, ponderhit or ucinewgame. Waiting takes no processor time.
+TEST(SearchProtocol, InfiniteAndPonderingSearchesWaitToBeTold) {
+    struct Row {
+        const char* position;
+        const char* go;
+        const char* end;
+        const char* best;
+        bool done_at_once;  // the iterations end at once: the whole silence is spent waiting
+    };
+    const Row rows[] = {
+        {"position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1", "go infinite", "stop", "bestmove e1", false},
+        {"position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1", "go ponder wtime 1000 btime 1000", "ponderhit", "bestmove e1",
+         false},
+        {"position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go infinite", "stop", "bestmove NULL", true},
+        {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go ponder", "ucinewgame", "bestmove NULL", true},
+        {"position startpos", "go infinite depth 2", "stop", "bestmove ", true},
+    };
+    EngineProcess engine;
+    start(engine);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.position) + ", " + r.go);
+        engine.send(r.position);
+        engine.send(r.go);
+        usleep(200000);
+        const int64_t cpu = cpu_ms(engine.pid());
+        EXPECT_EQ(count_bestmoves(engine, 1000), 0);
+        if (r.done_at_once) {
+            EXPECT_LT(cpu_ms(engine.pid()) - cpu, 300);
+        }
+        EXPECT_TRUE(ready_without_bestmove(engine));
+        engine.send(r.end);
+        std::string last;
+        EXPECT_EQ(count_bestmoves(engine, 5000, &last), 1);
+        EXPECT_EQ(last.substr(0, std::strlen(r.best)), r.best);
+    }
 }

@@ -480,6 +480,44 @@ TEST(PvSearch, SingleReplyAndNoLegalMove) {
     }
 }
 
+// A node without a legal move (nothing is stored for it) deepens on itself once per level: with
+// no move found there is nothing for the second, deeper step to refine. Its cost then grows
+// with the depth instead of like a power of it. Its searches make no move, yet they count as
+// node entries, and every 4096th entry reaches the period hook.
+TEST(PvSearch, NoLegalMoveDeepensOnceAndReachesTheHook) {
+    struct Row { const char* fen; const char* first; int score; };  // first: the move that leads there
+    const Row rows[] = {
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", nullptr, 0},                 // stalemate
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8", 1 - SCORE_MATE},  // mated one ply down
+    };
+    static int64_t hook_calls;
+    void (*const saved_hook)() = move_period_hook;
+    move_period_hook = [] { ++hook_calls; };
+    for (const Row& row : rows)
+        for (const Fixture& fx : both(row.fen)) {
+            SCOPED_TRACE(fx.fen);
+            search_root(fx.fen.c_str());
+            if (row.first) play(fx.move(row.first));
+            constexpr int Depth = 60;
+            uint32_t entries = node::node_entries;
+            const Trace t = trace([] { return pv(-30000, 30000, Depth); });
+            EXPECT_EQ(row.score, t.score);
+            ASSERT_EQ(1u, t.calls.size());
+            EXPECT_TRUE(t.calls[0].same_side);
+            EXPECT_EQ(Depth - 8, t.calls[0].depth);
+            EXPECT_LE(node::node_entries - entries, uint32_t(Depth / 8 + 2));
+
+            hook_calls = 0;
+            entries = node::node_entries;
+            const int64_t made = moves_made();
+            for (int i = 0; i < 1000; ++i) pv(-30000, 30000, Depth);
+            EXPECT_EQ(made, moves_made());
+            EXPECT_EQ(int64_t(node::node_entries / 4096 - entries / 4096), hook_calls);
+            EXPECT_GE(hook_calls, 1);
+        }
+    move_period_hook = saved_hook;
+}
+
 // The only move undoes the side's previous move: with alpha at least 1 it is not searched,
 // the node scores 0 and stores that as an upper bound.
 TEST(PvSearch, MoveBackOnlyNode) {

@@ -101,6 +101,9 @@ template <Colour Us> inline void castle_rook_unmake(Square king_to) {
 // installs the search supervisor). It may leave the search, so make calls it before the board
 // is touched.
 inline void (*move_period_hook)() = [] {};
+// The hook runs when the white-move count has all these bits clear: every 4096 moves, or
+// more often for a search with a short time budget (the go handler sets it).
+inline uint32_t move_period_mask = 4095;
 
 // Plays m for Us and pushes the new record. Counted moves (the search's) count into the node
 // counters and drive the period hook; uncounted ones (playing the game's moves, walking a
@@ -116,7 +119,7 @@ template <Colour Us, bool Counted = true> inline void make_move(Move m) {
     // Only white moves drive the hook's period.
     if constexpr (!Counted) {
     } else if constexpr (Us == WHITE) {
-        if ((++node_count_white & 4095) == 0) move_period_hook();
+        if ((uint32_t(++node_count_white) & move_period_mask) == 0) move_period_hook();
     } else {
         ++node_count_black;
     }

@@ -28,6 +28,8 @@ int64_t read_int64(const char* token) { return std::clamp<int64_t>(std::strtoll(
 int32_t read_int32(const char* token) { return int32_t(std::strtol(token, nullptr, 10)); }
 }  // namespace
 
+int64_t clock_reserve() { return CLOCK_SAFETY_MARGIN; }
+
 void parse_go(const char* line) {
     depth_limit = 255;
     time_hard_limit = TIME_UNLIMITED;
@@ -101,10 +103,15 @@ void parse_go(const char* line) {
         }
         target = std::min(target, hard);
         if (target < 5000) target = 5000;
+        // Never plan past the clock less the reserve: the 5 ms floors give way to a shorter
+        // clock, and a clock already spent leaves the first iteration only.
+        hard = std::min(hard, std::max<int64_t>(t - clock_reserve(), 0));
+        target = std::min(target, hard);
         time_hard_limit = hard;
         time_target = target;
         time_target_quarter = target / 4;
         time_target_three_quarters = target * 3 / 4;
     }
     untimed_search = !(clock_given && !ponder_seen && !infinite_seen);
+    infinite_search = infinite_seen;
 }

@@ -95,6 +95,16 @@ bool input_waiting() {
     return line_buffered();
 }
 
+bool wait_for_input(int timeout_ms) {
+    if (input_waiting()) return true;
+    if (from_memory) return false;  // memory input never grows
+    pollfd p{0, POLLIN, 0};
+    if (::poll(&p, 1, timeout_ms) <= 0) return false;
+    return input_waiting();
+}
+
+bool input_may_arrive() { return !from_memory || input_waiting(); }
+
 void set_input_memory(const char* data, size_t size) {
     from_memory = true;
     mem_data = data;
@@ -107,6 +117,12 @@ int64_t tick_ms() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int64_t tick_us() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
 void send_text(const char* text) {

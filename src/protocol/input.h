@@ -1,5 +1,5 @@
 // Standard input and output for the protocol: the line reader, the non-blocking
-// test for waiting input, and the millisecond clock.
+// test for waiting input and the bounded wait for it, and the clock.
 #pragma once
 
 #include <cstddef>
@@ -15,12 +15,23 @@ bool read_line(char* buffer);
 // that the reader is called and finds it.
 bool input_waiting();
 
+// Waits at most timeout_ms (without spinning) until input_waiting would report input; returns
+// what it reports then.
+bool wait_for_input(int timeout_ms);
+
+// False once no further command can arrive: memory input without another complete line.
+// Standard input can always bring more, or its end, which input_waiting reports.
+bool input_may_arrive();
+
 // Reads input from memory from now on instead of standard input (for the fuzzer); its end
 // means no more input rather than the end of the program.
 void set_input_memory(const char* data, size_t size);
 
 // Milliseconds from a monotonic clock.
 int64_t tick_ms();
+// Microseconds from the same clock: the time budget of a short clock needs more than whole
+// milliseconds.
+int64_t tick_us();
 
 // Writes text to standard output and flushes, unless output is switched off (the
 // developer tool's benchmarks search silently).

@@ -15,7 +15,7 @@ namespace {
 // Thrown by abort_search and caught in run_go: unwinds every search frame at once.
 struct SearchAborted {};
 
-int64_t now_us() { return tick_ms() * 1000; }
+int64_t now_us() { return tick_us(); }
 
 // Takes back every record above the root, moves and null moves alike.
 void unwind_to_root() {
@@ -31,6 +31,24 @@ void unwind_to_root() {
         }
     }
 }
+
+// A hard limit below this is checked every 256 white moves instead of every 4096, which can
+// take several milliseconds while a search starts on cold caches.
+constexpr int64_t SHORT_BUDGET = 50000;
+
+// How long the wait of a held search sleeps on the input at a time.
+constexpr int HOLD_POLL_MS = 100;
+
+// An infinite or pondering search whose iterations have ended (the depth reached, a mate
+// found, no legal move) keeps its bestmove until it is told: it waits on the input without
+// spinning and dispatches it as during the search. stop and ucinewgame end it, ponderhit hands
+// it over to the clock, which then finds nothing left to search, quit ends the program.
+void hold_until_told() {
+    while ((infinite_search || pondering) && supervisor_reads_input && input_may_arrive()) {
+        wait_for_input(HOLD_POLL_MS);
+        search_supervisor(0);
+    }
+}
 }  // namespace
 
 void run_go() {
@@ -42,6 +60,7 @@ void run_go() {
     best_move = 0;
     cpu_start_time = now_us();
     node_count_null = node_count_black = node_count_white = 0;
+    move_period_mask = time_hard_limit < SHORT_BUDGET ? 255 : 4095;
     reset_history();
 
     // The game's keys, from the set-up position to the root.
@@ -71,6 +90,7 @@ void run_go() {
         const SearchLimits limits{.untimed = untimed_search};
         if (board.white_to_move) root_search_white(limits);
         else root_search_black(limits);
+        hold_until_told();
     } catch (const SearchAborted&) {
     }
     search_running = false;
@@ -83,7 +103,10 @@ void run_go() {
 void search_supervisor(int d) {
     if (!search_running) return;
     const int64_t elapsed = now_us() - search_start_time;
-    if (d == depth_limit) abort_search();
+    if (d == depth_limit) {
+        hold_until_told();
+        abort_search();
+    }
     if (elapsed - last_cpu_info_time > 1000000) send_cpu_info(elapsed);
     if (!pondering) {
         if (elapsed > time_hard_limit) abort_search();

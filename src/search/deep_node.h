@@ -19,14 +19,16 @@ template <Colour Us> inline uint64_t excluded_key(uint64_t key, Move x) {
     return key ^ zobrist_piece[OwnKing][move_from(x)] ^ zobrist_piece[EnemyKing][move_to(x)];
 }
 
-// Entry of a deep node of kind K: a bound beyond the score range, the draw rules, the stack
-// guard, then the probe under the node's key (the excluded-move key for EXCLUDED, with x cut to
-// its 15 move bits). True when the node ends with *score; else key and h are set.
+// Entry of a deep node of kind K: the entry count, a bound beyond the score range, the draw
+// rules, the stack guard, then the probe under the node's key (the excluded-move key for
+// EXCLUDED, with x cut to its 15 move bits). True when the node ends with *score; else key and
+// h are set.
 template <Colour Us, DeepKind K, bool InCheck>
 inline bool deep_node_entry(int beta, int depth, Move& x, uint64_t& key, int& score, Move& h) {
     constexpr ProbeRule Rule = K == DeepKind::CUT ? (InCheck ? PROBE_CUT_CHECK : PROBE_CUT)
                                : K == DeepKind::ALL ? (InCheck ? PROBE_ALL_CHECK : PROBE_ALL)
                                                     : (InCheck ? PROBE_EXCLUDED_CHECK : PROBE_EXCLUDED);
+    count_node_entry();
     if (bound_out_of_range(beta, score)) return true;
     if (is_rule_draw()) { score = 0; return true; }
     if (stack_exhausted()) { score = cur->static_eval; return true; }

@@ -108,6 +108,14 @@ inline bool is_rule_draw() {
     return false;
 }
 
+// Deep and PV node entries count towards the supervisor too, every 4096th through the board's
+// hook: a search of the node's own position (internal deepening, a singular test) or a
+// re-search makes no move before it starts, so such a path would never reach the make cadence.
+inline uint32_t node_entries = 0;
+inline void count_node_entry() {
+    if ((++node_entries & 4095) == 0) [[unlikely]] move_period_hook();
+}
+
 // Null-window bound beyond the score range: the node ends at once with *score.
 inline bool bound_out_of_range(int beta, int& score) {
     if (beta < -SCORE_LIMIT) { score = -SCORE_LIMIT; return true; }

@@ -32,6 +32,7 @@ template <Colour Us>
 int search_pv(int alpha, int beta, int depth, bool in_check) {
     constexpr Colour Them = opposite(Us);
 
+    count_node_entry();
     int score;
     if (window_out_of_range(alpha, beta, score)) return score;
     if (depth <= 1) return in_check ? qsearch_pv_check<Us>(alpha, beta, 1) : qsearch_pv<Us>(alpha, beta, 1);
@@ -44,12 +45,15 @@ int search_pv(int alpha, int beta, int depth, bool in_check) {
     if (tt_probe_pv(depth, score, h, dmax)) return score;
 
     // Internal iterative deepening on a window widened by the depth, for a move to try first
-    // when the table has none or only a much shallower one.
+    // when the table has none or only a much shallower one. The second step refines the move
+    // the first one found; without one (no legal move here, and nothing is stored for a mate or
+    // a stalemate) it would search this position again for nothing, and so would every level
+    // below it: the cost would grow exponentially with the depth.
     const int lo = alpha - depth, hi = beta + depth;
     if (depth >= 10 && (h == 0 || dmax + 8 < depth)) {
         if (pv_child<Us, true>(lo, hi, depth - 8, in_check) > lo) {
             h = child_move();
-            if (pv_child<Us, true>(lo, hi, depth - 4, in_check) > lo) h = child_move();
+            if (h != 0 && pv_child<Us, true>(lo, hi, depth - 4, in_check) > lo) h = child_move();
         }
     } else if (h == 0 && depth >= 6) {
         if (pv_child<Us, true>(lo, hi, depth - 4, in_check) > lo) h = child_move();
