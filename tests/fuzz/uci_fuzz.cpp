@@ -14,8 +14,8 @@
 namespace {
 bool initialised = false;
 
-const char* const short_searches[] = {"go depth 1", "go depth 2", "go depth 3", "go movetime 5",
-                                      "go depth 3 searchmoves e2e4 d7d5 a2a3 mate 1"};
+const char* const short_searches[] = {"go depth 1",    "go depth 2",   "go depth 3",
+                                      "go movetime 5", "go nodes 300", "go depth 3 searchmoves e2e4 d7d5 a2a3 mate 1"};
 
 // Rewrites one input line into what the fuzzer may send. It is judged as the dispatcher will
 // see it: the reader drops carriage returns, and the command ends at the first NUL byte.
