@@ -111,33 +111,55 @@ TEST(Analysis, NodeLimitEndsTheSearchClosely) {
     }
 }
 
-// A proven mate within the limit ends the search with its score and the mating move; a
-// limit below the shortest mate leaves the search running until stop.
-TEST(Analysis, MateLimit) {
+// A proven mate within the limit ends the search with its score and the mating move.
+TEST(Analysis, MateLimitEndsOnAProvenMate) {
     const struct {
         const char* fen;
+        const char* go;
+        const char* score;
         const char* mating_move;
     } rows[] = {
-        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 10", "d5f6"},
-        {"6k1/pp4p1/2p5/2bp4/8/P5Pb/1P3rrP/2BRRN1K b - - 0 1", "g2g1"},
+        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 10", "go mate 2", "mate 2", "d5f6"},
+        {"6k1/pp4p1/2p5/2bp4/8/P5Pb/1P3rrP/2BRRN1K b - - 0 1", "go mate 2", "mate 2", "g2g1"},
+        {"6k1/pp4p1/2p5/2bp4/8/P5Pb/1P3rrP/2BRRN1K b - - 0 1", "go mate 5", "mate 2", "g2g1"},
+        {"2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1", "go mate 3 wtime 600000 btime 600000", "mate 3", "b1g6"},
     };
+    EngineProcess engine;
+    start(engine);
     for (const auto& r : rows) {
-        EngineProcess engine;
-        start(engine, {std::string("position fen ") + r.fen});
-        const auto lines = search_output(engine, "go mate 2", 30000);
+        engine.send(std::string("position fen ") + r.fen);
+        const auto lines = search_output(engine, r.go, 30000);
         ASSERT_NE(lines.back(), "") << r.fen << ": no bestmove";
         const auto variations = variation_lines(lines);
         ASSERT_FALSE(variations.empty()) << r.fen;
-        EXPECT_NE(variations.back().find(" score mate 2 "), std::string::npos) << variations.back();
+        EXPECT_NE(variations.back().find(std::string(" score ") + r.score + " "), std::string::npos) << variations.back();
         EXPECT_EQ(bestmove_of(lines), r.mating_move) << r.fen;
+    }
+}
 
-        // bestmove left its moves on the board: set the position again.
-        engine.send(std::string("position fen ") + r.fen);
-        engine.send("go mate 1");
+// Without such a mate the search runs until stop, as an infinite one, unless another limit
+// ends it first.
+TEST(Analysis, MateLimitWithoutTheMateWaitsForStop) {
+    const struct {
+        const char* fen;
+        const char* go;
+        bool ends_alone;
+    } rows[] = {
+        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 10", "go mate 1", false},
+        {"8/8/4k3/8/8/4K3/8/8 w - - 0 1", "go mate 3", false},  // every depth is reached at once
+        {"8/8/4k3/8/8/4K3/8/8 w - - 0 1", "go mate 3 depth 6", true},
+        {"startpos", "go mate 3 movetime 200", true},
+    };
+    EngineProcess engine;
+    start(engine);
+    for (const auto& r : rows) {
+        engine.send(std::string(r.fen) == "startpos" ? "position startpos" : std::string("position fen ") + r.fen);
+        engine.send(r.go);
         auto early = engine.wait_for("bestmove", 1500);
-        EXPECT_FALSE(early) << r.fen << ": " << *early;
+        EXPECT_EQ(early.has_value(), r.ends_alone) << r.fen << " " << r.go;
+        if (early) continue;
         engine.send("stop");
-        EXPECT_TRUE(engine.wait_for("bestmove", 5000)) << r.fen;
+        EXPECT_TRUE(engine.wait_for("bestmove", 5000)) << r.fen << " " << r.go;
     }
 }
 
