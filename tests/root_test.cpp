@@ -143,6 +143,7 @@ TEST(Root, TableMoveAtOnceOnlyAfterAFullDeepSearch) {
         bool last_search_full;  // false is the new game's value
         const char* go_line;
         bool instant;
+        int lines = 1;  // the MultiPV setting
     };
     const Row rows[] = {
         {"first search of a game", 1000, false, "go wtime 100000 btime 100000 depth 1", false},
@@ -152,7 +153,7 @@ TEST(Root, TableMoveAtOnceOnlyAfterAFullDeepSearch) {
         {"after a full deep search", 20, true, "go wtime 100000 btime 100000 depth 1", true},
         {"untimed search", 20, true, "go depth 1", false},
         {"among chosen moves", 20, true, "go wtime 100000 btime 100000 depth 1 searchmoves a2a3 e2e4", false},
-        {"several lines", 20, true, "go wtime 100000 btime 100000 depth 1", false},
+        {"several lines", 20, true, "go wtime 100000 btime 100000 depth 1", false, 2},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -164,7 +165,7 @@ TEST(Root, TableMoveAtOnceOnlyAfterAFullDeepSearch) {
         position_command("startpos");
         tt_store_exact(planted, 20, 1000);
         parse_go(r.go_line);
-        multi_pv = std::string(r.name) == "several lines" ? 2 : 1;
+        multi_pv = r.lines;
         output_enabled = false;
         supervisor_reads_input = false;
         run_go();
