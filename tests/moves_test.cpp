@@ -61,15 +61,15 @@ TEST(PositionCommand, MovesReachTheSamePositionAsItsFen) {
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1a5 h8h5 e1e2", "r3k3/8/8/R6r/8/8/4K3/7R b q - 3 2", 3},
         {"r3k2r/8/8/8/8/8/6B1/R3K2R w KQkq - 0 1", "g2a8", "B3k2r/8/8/8/8/8/8/R3K2R b KQk - 0 1", 1},
         {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "h8h1", "r3k3/8/8/8/8/8/8/R3K2r w Qq - 0 2", 1},
-        // unknown, malformed and illegal moves are skipped, the next ones played
-        {"startpos", "e2e4 e7e5 e1e3 g1f3", "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2", 3},
-        {"startpos", "e2e4 e7 zz e7e5 e2e4 g1f3 ", "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2", 3},
-        {"8/4P2k/8/8/8/K7/8/8 w - - 0 1", "e7e8Q a3b3 h7g7", "8/4P1k1/8/8/8/1K6/8/8 w - - 2 2", 2},
+        // a move that is no legal move ends the list: the position stands as before it
+        {"startpos", "e2e4 e7e5 e1e3 g1f3", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", 2},
+        {"startpos", "e2e4 e7 zz e7e5 e2e4 g1f3 ", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 1},
+        {"8/4P2k/8/8/8/K7/8/8 w - - 0 1", "a3b3 h7g7 e7e8Q b3c3", "8/4P1k1/8/8/8/1K6/8/8 w - - 2 2", 2},
         // a man may not take one of its own side
-        {"startpos", "e1d1 d1d2 g1e2 e2e4", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", 1},
+        {"startpos", "e2e4 d8d7 g1f3", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", 1},
         // a pinned rook may not leave the file; a king may not step into check
-        {"4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", "e2d2 e1f1", "4k3/4r3/8/8/8/8/4R3/5K2 b - - 1 1", 1},
-        {"4k3/4r3/8/8/8/8/8/3K4 w - - 0 1", "d1e1 d1c1", "4k3/4r3/8/8/8/8/8/2K5 b - - 1 1", 1},
+        {"4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", "e2e3 e8d8 e3d3 d8c8", "3k4/4r3/8/8/8/4R3/8/4K3 w - - 2 2", 2},
+        {"4k3/4r3/8/8/8/8/8/3K4 w - - 0 1", "d1c1 e8f8 c1d1 f8g8 d1e1 g8h8", "6k1/4r3/8/8/8/8/8/3K4 w - - 4 3", 4},
     };
     for (const auto& row : rows) {
         const std::string start = std::strcmp(row.start, "startpos") == 0 ? "startpos" : "fen " + std::string(row.start);
@@ -88,6 +88,31 @@ TEST(PositionCommand, MovesAloneContinueTheCurrentPosition) {
     EXPECT_EQ(cur - ply_stack, 2);
     // an unknown first word keeps the position and plays nothing after it
     EXPECT_EQ(position("startfoo moves g1f3"), expected);
+}
+
+// The move that ends a list is named in one info string line; a list played to its end and
+// a list after the position's own refusal say nothing.
+TEST(PositionCommand, RefusedMoveIsNamedOnce) {
+    const struct {
+        const char* text;
+        const char* output;
+    } rows[] = {
+        {"startpos moves e2e4 e7e5 g1f3", ""},
+        {"startpos moves e2e4 e2e4 g1f3", "info string illegal move e2e4: it and the moves after it are not played\n"},
+        {"startpos moves e7e8Q", "info string illegal move e7e8Q: it and the moves after it are not played\n"},
+        {"startpos moves e1g1", "info string illegal move e1g1: it and the moves after it are not played\n"},
+        {"startpos moves \x01\x7f\xff zz", "info string illegal move ???: it and the moves after it are not played\n"},
+        {"startpos moves g1f3 abcdefghijklmnopqrstuvwxyz0123456789",
+         "info string illegal move abcdefghijklmnopqrstuvwxyz012345: it and the moves after it are not played\n"},
+        // a king en prise: the set-up refuses the position and no move is tried
+        {"fen 4k3/8/8/8/8/8/8/4K2r b - - 0 1 moves e1e2", "error positional: black catture re\n"},
+    };
+    for (const auto& row : rows) {
+        testing::internal::CaptureStdout();
+        position_command(row.text);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), row.output) << row.text;
+    }
+    new_game();
 }
 
 TEST(MoveText, BothWaysForEveryKind) {

@@ -63,7 +63,6 @@ TEST(PositionProtocol, SyntaxFaultsAreSilent) {
         "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq z9 0 1",
         "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq",
         "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKB?NR w KQkq - 0 1",
-        "position startpos moves e2e5 e7e8Q zz9 e2",
         "position startpos moves",
         "position startposmoves e2e4",
         "position",
@@ -72,6 +71,33 @@ TEST(PositionProtocol, SyntaxFaultsAreSilent) {
     EngineProcess engine;
     skip_banner(engine);
     for (const char* line : lines) EXPECT_EQ(reply_to(engine, line), std::vector<std::string>{}) << line;
+}
+
+// A list that goes astray ends at its first move that is not legal, named in one line, and
+// the position stands before it: the searches below find the mate there, which the moves
+// after the refused one would have played.
+TEST(PositionProtocol, RefusedMoveEndsTheList) {
+    const struct {
+        const char* line;
+        const char* refused;
+        const char* best;  // bestmove of a short search in the position that stands
+    } rows[] = {
+        {"position startpos moves e2e5 e7e8Q zz9 e2", "e2e5", nullptr},
+        {"position startpos moves f2f3 e7e5 g2g4 e1e2 d8h4", "e1e2", "bestmove d8h4"},
+        {"position startpos moves e2e4 e7e5 d1h5 b8c6 f1c4 g8f6 e1e3 h5f7", "e1e3", "bestmove h5f7"},
+    };
+    EngineProcess engine;
+    skip_banner(engine);
+    for (const auto& row : rows) {
+        const std::string named = std::string("info string illegal move ") + row.refused +
+                                  ": it and the moves after it are not played";
+        EXPECT_EQ(reply_to(engine, row.line), std::vector<std::string>{named}) << row.line;
+        if (!row.best) continue;
+        engine.send("go depth 4");
+        const auto best = engine.wait_for("bestmove", 20000);
+        ASSERT_TRUE(best) << row.line;
+        EXPECT_EQ(best->substr(0, 13), row.best) << row.line;
+    }
 }
 
 // A position that failed its checks is not searched, yet every go is answered; one whose only

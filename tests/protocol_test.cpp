@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "engine_process.h"
+#include "protocol/go.h"
+#include "protocol/protocol.h"
+#include "search/tt.h"
 
 namespace {
 // Whether text has the shape of the build stamp, "Mmm dd yyyy hh:mm:ss" (the day may also be
@@ -45,11 +48,17 @@ TEST(Protocol, BannerThenIdentificationBlock) {
         lines.push_back(*line);
         if (*line == "uciok") break;
     }
-    ASSERT_GE(lines.size(), 9u);
+    ASSERT_GE(lines.size(), 11u);
     auto n = lines.size();
-    EXPECT_EQ(lines[n - 9], "id name Velkaro 0085 TA 01 x64");
-    EXPECT_EQ(lines[n - 3], "option name Hash type spin default 128 min 4 max 16384");
-    EXPECT_EQ(lines[n - 2], "option name Ponder type check default false");
+    EXPECT_EQ(lines[n - 11], "id name Velkaro 0085 TA 01 x64");
+    // The announced defaults are the values in use at start-up (the table starts at 64 MB).
+    const std::vector<std::string> options(lines.end() - 5, lines.end() - 1);
+    EXPECT_EQ(options, (std::vector<std::string>{
+                           "option name Hash type spin default 64 min 4 max 16384",
+                           "option name Ponder type check default false",
+                           "option name MultiPV type spin default 1 min 1 max 256",
+                           "option name Move Overhead type spin default 0 min 0 max 5000",
+                       }));
 }
 
 TEST(Protocol, OnlyExactCommandsAreRecognised) {
@@ -67,6 +76,41 @@ TEST(Protocol, OnlyExactCommandsAreRecognised) {
     ASSERT_TRUE(line);
     engine.send("uci");
     ASSERT_TRUE(engine.wait_for("id name"));
+}
+
+// Each row is dispatched in turn and leaves the three settings shown: option names match in
+// any case, values keep their ranges, and a name must match as a whole.
+TEST(Protocol, SetoptionNamesAndRanges) {
+    const struct {
+        const char* line;
+        uint64_t hash_mb;
+        int multi_pv, overhead;
+    } rows[] = {
+        {"setoption name hash value 4", 4, 1, 0},
+        {"setoption name HASH value 8", 8, 1, 0},
+        {"setoption name Hash value 3", 8, 1, 0},
+        {"setoption name multipv value 3", 8, 3, 0},
+        {"setoption name MULTIPV value 0", 8, 3, 0},
+        {"setoption name MultiPV value 257", 8, 3, 0},
+        {"setoption name MultiPV value 256", 8, 256, 0},
+        {"setoption name MultiPVs value 2", 8, 256, 0},
+        {"setoption name MultiPV value 1", 8, 1, 0},
+        {"setoption name move overhead value 100", 8, 1, 100},
+        {"setoption name Move Overhead value 5001", 8, 1, 100},
+        {"setoption name Move Overhead value -1", 8, 1, 100},
+        {"setoption name Move Overhead value none", 8, 1, 100},
+        {"setoption name Move  Overhead value 7", 8, 1, 100},
+        {"setoption name MOVE OVERHEAD value 5000", 8, 1, 5000},
+        {"setoption name Move Overhead value 0", 8, 1, 0},
+        {"setoption name Hash value 64", 64, 1, 0},
+    };
+    for (const auto& r : rows) {
+        std::string line = r.line;
+        dispatch_command(line.data());
+        EXPECT_EQ(tt_entries, tt_entries_for(r.hash_mb)) << r.line;
+        EXPECT_EQ(multi_pv, r.multi_pv) << r.line;
+        EXPECT_EQ(move_overhead_ms, r.overhead) << r.line;
+    }
 }
 
 TEST(Protocol, QuitAndEndOfInputEndTheProgram) {

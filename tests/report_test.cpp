@@ -96,13 +96,40 @@ TEST(Report, VariationLineFieldsAndTheWalk) {
 
         const int64_t ms = r.elapsed / 1000;
         const std::string expected = "info time " + std::to_string(ms) + " nodes " + std::to_string(r.nodes) +
-                                     " nps " + std::to_string(ms ? r.nodes / ms * 1000 : 0) +
-                                     " score cp 35 depth 7 seldepth 1 pv " + r.pv + "\n";
+                                     " nps " + std::to_string(ms ? r.nodes / ms * 1000 : 0) + " hashfull " +
+                                     std::to_string(tt_hashfull()) + " score cp 35 depth 7 seldepth 1 pv " + r.pv +
+                                     "\n";
         EXPECT_EQ(out, expected);
         char text[8];
         EXPECT_EQ(std::string(ponder_move ? move_text(ponder_move, text) : ""), r.ponder);
         EXPECT_EQ(captured(send_bestmove), std::string(r.best) + "\n");
     }
+}
+
+// Several lines: each walked from its own root move and numbered, best first, with the
+// depth of the pass that found them; the move to ponder on is the first line's.
+TEST(Report, SeveralLinesAreNumberedAndPonderOnTheFirst) {
+    search_root("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    store_pv_line(line_of({"e2e4", "c7c5"}), 0);
+    store_pv_line(line_of({"d2d4", "d7d5", "c2c4"}), 0);
+    root_lines[0] = {mv("e2e4"), 31};
+    root_lines[1] = {mv("d2d4"), 29};
+    root_lines[2] = {mv("g1f3"), 30000 - 5};
+    root_line_count = 3;
+    root_lines_depth = 12;
+    node_count_white = node_count_black = node_count_null = 0;
+    ponder_move = 0;
+    const Snapshot before;
+    const std::string out = captured([] { send_lines(2000); });
+    before.expect_unchanged("the walks take their moves back");
+    const std::string fields = " time 2 nodes 0 nps 0 hashfull " + std::to_string(tt_hashfull());
+    // seldepth counts the records an earlier walk reached too.
+    EXPECT_EQ(out, "info multipv 1" + fields + " score cp 31 depth 6 seldepth 1 pv e2e4 c7c5\n" +
+                   "info multipv 2" + fields + " score cp 29 depth 6 seldepth 3 pv d2d4 d7d5 c2c4\n" +
+                   "info multipv 3" + fields + " score mate 3 depth 6 seldepth 4 pv g1f3\n");
+    char text[8];
+    EXPECT_STREQ(move_text(ponder_move, text), "c7c5");
+    root_line_count = 0;
 }
 
 TEST(Report, StalePonderMoveIsLeftOut) {
@@ -124,7 +151,8 @@ TEST(Report, NoBestMoveIsNull) {
     best_depth = 0;
     node_count_white = node_count_black = node_count_null = 0;
     const std::string out = captured([] { send_pv_info(0, 0); });
-    EXPECT_EQ(out, "info time 0 nodes 0 nps 0 score cp 0 depth 0 seldepth 1 pv NULL\n");
+    EXPECT_EQ(out, "info time 0 nodes 0 nps 0 hashfull " + std::to_string(tt_hashfull()) +
+                       " score cp 0 depth 0 seldepth 1 pv NULL\n");
     EXPECT_EQ(captured(send_bestmove), "bestmove NULL\n");
 }
 
@@ -134,7 +162,8 @@ TEST(Report, LoadLine) {
     node_count_black = node_count_null = 0;
     cpu_start_time = tick_ms() * 1000 - 2'000'000;
     const std::string out = captured([] { send_cpu_info(2'500'000); });
-    EXPECT_EQ(out.rfind("info time 2500 nodes 5000000000 nps 2000000000 cpuload ", 0), 0u) << out;
+    const std::string head = "info time 2500 nodes 5000000000 nps 2000000000 hashfull " + std::to_string(tt_hashfull());
+    EXPECT_EQ(out.rfind(head + " cpuload ", 0), 0u) << out;
     EXPECT_EQ(last_cpu_info_time, 2'500'000);
     node_count_white = 0;
 }

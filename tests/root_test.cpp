@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -141,6 +143,7 @@ TEST(Root, TableMoveAtOnceOnlyAfterAFullDeepSearch) {
         bool last_search_full;  // false is the new game's value
         const char* go_line;
         bool instant;
+        int lines = 1;  // the MultiPV setting
     };
     const Row rows[] = {
         {"first search of a game", 1000, false, "go wtime 100000 btime 100000 depth 1", false},
@@ -149,6 +152,8 @@ TEST(Root, TableMoveAtOnceOnlyAfterAFullDeepSearch) {
         {"previous search too shallow", 16, true, "go wtime 100000 btime 100000 depth 1", false},
         {"after a full deep search", 20, true, "go wtime 100000 btime 100000 depth 1", true},
         {"untimed search", 20, true, "go depth 1", false},
+        {"among chosen moves", 20, true, "go wtime 100000 btime 100000 depth 1 searchmoves a2a3 e2e4", false},
+        {"several lines", 20, true, "go wtime 100000 btime 100000 depth 1", false, 2},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -160,10 +165,12 @@ TEST(Root, TableMoveAtOnceOnlyAfterAFullDeepSearch) {
         position_command("startpos");
         tt_store_exact(planted, 20, 1000);
         parse_go(r.go_line);
+        multi_pv = r.lines;
         output_enabled = false;
         supervisor_reads_input = false;
         run_go();
         output_enabled = true;
+        multi_pv = 1;
         if (r.instant) {
             EXPECT_EQ(best_move, planted);
             EXPECT_EQ(best_score, 1000);
@@ -175,4 +182,53 @@ TEST(Root, TableMoveAtOnceOnlyAfterAFullDeepSearch) {
         }
     }
     new_game();
+}
+
+// The root searches only the chosen legal moves (all of them when none is legal); with several
+// lines the last pass leaves that many distinct moves, best first, and plays the first.
+TEST(Root, ChosenMovesAndSeveralLines) {
+    const struct {
+        const char* fen;
+        const char* go_line;
+        int lines;
+        std::vector<std::string> root;  // the root list after the search, as a set; empty: not checked
+        size_t count;                   // its length
+    } rows[] = {
+        {START, "go depth 3 searchmoves h2h3 a2a3", 1, {"a2a3", "h2h3"}, 2},
+        {START, "go depth 3 searchmoves h2h3 a2a3 b1c3", 2, {"a2a3", "b1c3", "h2h3"}, 3},
+        {START, "go depth 3 searchmoves e2e5", 1, {}, 20},
+        {START, "go depth 4", 3, {}, 20},
+        {"r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 b - - 0 7", "go depth 4", 5, {}, 37},
+        {"4k3/8/8/8/8/8/3r4/r3K3 w - - 0 1", "go depth 3", 4, {"e1d2"}, 1},  // one legal move: one line
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.fen) + " " + r.go_line + " lines " + std::to_string(r.lines));
+        multi_pv = r.lines;
+        silent_go(r.fen, r.go_line);
+        multi_pv = 1;
+        std::vector<std::string> root;
+        char text[8];
+        for (int i = 0; root_list[i]; ++i) root.push_back(move_text(Move(root_list[i] & 0x7FFF), text));
+        std::sort(root.begin(), root.end());
+        EXPECT_EQ(root.size(), r.count);
+        if (!r.root.empty()) {
+            EXPECT_EQ(root, r.root);
+        }
+        const int lines = std::min<int>(r.lines, int(r.count));
+        if (lines == 1) {
+            EXPECT_EQ(root_line_count, 0);
+            continue;
+        }
+        ASSERT_EQ(root_line_count, lines);
+        std::set<Move> moves;
+        for (int k = 0; k < root_line_count; ++k) {
+            moves.insert(root_lines[k].move);
+            if (k) {
+                EXPECT_LE(root_lines[k].score, root_lines[k - 1].score) << "line " << k + 1;
+            }
+        }
+        EXPECT_EQ(int(moves.size()), root_line_count);
+        EXPECT_EQ(best_move, root_lines[0].move);
+        EXPECT_EQ(best_score, root_lines[0].score);
+    }
 }

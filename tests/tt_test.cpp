@@ -165,6 +165,31 @@ TEST_F(TransTable, FirstStoreIntoAnEmptyBucketTakesSlotZero) {
     }
 }
 
+// hashfull counts the sampled entries (the first 1000) written at the current age, whatever
+// the store, and nothing outside the sample, left from an earlier search, or erased.
+TEST_F(TransTable, HashfullIsTheCurrentAgesShareOfTheSample) {
+    tt_age = 5;
+    EXPECT_EQ(tt_hashfull(), 0);
+    for (uint32_t b = 0; b < 125; ++b) tt_store_upper(key_of(0x1000 + b, b), 4, 0);  // 125 of 1000
+    EXPECT_EQ(tt_hashfull(), 125);
+    for (uint32_t b = 250; b < 400; ++b) tt_store_upper(key_of(0x1000 + b, b), 4, 0);  // past the sample
+    EXPECT_EQ(tt_hashfull(), 125);
+    for (uint32_t b = 0; b < 250; ++b)
+        for (uint32_t lock = 1; lock <= 4; ++lock) {
+            cur->key = key_of(0x2000 * lock + b, b);
+            tt_store_exact(0x0123, 8 + lock, 0);
+        }
+    EXPECT_EQ(tt_hashfull(), 1000);
+    tt_new_age();  // the next search has written nothing yet
+    EXPECT_EQ(tt_hashfull(), 0);
+    cur->key = key_of(0x2001, 0);
+    tt_store_exact(0x0123, 12, 0);
+    tt_store_lower(key_of(0x4242, 1), 0x0123, 6, 0);
+    EXPECT_EQ(tt_hashfull(), 2);
+    tt_clear();
+    EXPECT_EQ(tt_hashfull(), 0);
+}
+
 TEST_F(TransTable, LowerAndUpperBoundsShareOneSlot) {
     tt_age = 3;
     const uint64_t key = key_of(0x55AA55AAu, 7);
@@ -435,6 +460,14 @@ TEST(HashOption, ResizesOnlyWithinTheRangeAndStaysResponsive) {
     ASSERT_TRUE(answers_ready(engine));
 
     engine.send("setoption name Hash value 100");
+    ASSERT_TRUE(answers_ready(engine));
+    EXPECT_NEAR(vm_size_kb(engine.pid()), at64, 4 * MB);
+
+    // The option's name in any case.
+    engine.send("setoption name hash value 4");
+    ASSERT_TRUE(answers_ready(engine));
+    EXPECT_NEAR(vm_size_kb(engine.pid()), at4, 4 * MB);
+    engine.send("setoption name HASH value 64");
     ASSERT_TRUE(answers_ready(engine));
     EXPECT_NEAR(vm_size_kb(engine.pid()), at64, 4 * MB);
     engine.send("quit");

@@ -102,7 +102,7 @@ template <Colour Us> inline void castle_rook_unmake(Square king_to) {
 // is touched.
 inline void (*move_period_hook)() = [] {};
 // The hook runs when the white-move count has all these bits clear: every 4096 moves, or
-// more often for a search with a short time budget (the go handler sets it).
+// more often for a search with a short time budget or a node limit (the go handler sets it).
 inline uint32_t move_period_mask = 4095;
 
 // Plays m for Us and pushes the new record. Counted moves (the search's) count into the node

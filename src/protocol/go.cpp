@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/types.h"
+#include "protocol/moves.h"
 #include "protocol/protocol.h"
 
 namespace {
@@ -26,9 +27,18 @@ const char* next_token(const char* p, char* token, size_t size) {
 constexpr int64_t MS_BOUND = 3'000'000'000'000ll;
 int64_t read_int64(const char* token) { return std::clamp<int64_t>(std::strtoll(token, nullptr, 10), -MS_BOUND, MS_BOUND); }
 int32_t read_int32(const char* token) { return int32_t(std::strtol(token, nullptr, 10)); }
+
+// The words of a go line; a searchmoves list runs until the next of them.
+bool is_go_keyword(const char* token) {
+    static constexpr const char* words[] = {"depth", "movetime", "wtime", "btime",    "winc",   "binc",
+                                            "movestogo", "ponder", "infinite", "nodes", "mate", "searchmoves"};
+    for (const char* w : words)
+        if (!std::strcmp(token, w)) return true;
+    return false;
+}
 }  // namespace
 
-int64_t clock_reserve() { return CLOCK_SAFETY_MARGIN; }
+int64_t clock_reserve() { return CLOCK_SAFETY_MARGIN + int64_t(move_overhead_ms) * 1000; }
 
 void parse_go(const char* line) {
     depth_limit = 255;
@@ -38,6 +48,9 @@ void parse_go(const char* line) {
     time_target_three_quarters = TIME_UNLIMITED;
     pondering = false;
     last_cpu_info_time = 0;
+    node_limit = 0;
+    mate_limit = 0;
+    search_move_count = 0;
 
     int64_t clock[2] = {TIME_UNLIMITED, TIME_UNLIMITED};
     int32_t inc[2] = {0, 0};
@@ -81,6 +94,29 @@ void parse_go(const char* line) {
             ponder_seen = true;
         } else if (!std::strcmp(token, "infinite")) {
             infinite_seen = true;
+        } else if (!std::strcmp(token, "nodes")) {
+            if (!take_value()) break;
+            int64_t n = read_int64(value);
+            node_limit = n < 1 ? 1 : n;
+        } else if (!std::strcmp(token, "mate")) {
+            if (!take_value()) break;
+            int32_t n = read_int32(value);
+            mate_limit = n < 1 ? 0 : n;
+        } else if (!std::strcmp(token, "searchmoves")) {
+            // Moves until the next keyword; only the legal ones of a sound position are kept.
+            for (;;) {
+                const char* before = p;
+                p = next_token(p, value, sizeof value);
+                if (!value[0] || is_go_keyword(value)) {
+                    p = before;
+                    break;
+                }
+                if (!position_ready || search_move_count == MAX_SEARCH_MOVES) continue;
+                const Move m = legal_move_named(value, std::strlen(value));
+                bool listed = m == 0;
+                for (int k = 0; k < search_move_count; ++k) listed |= search_moves[k] == m;
+                if (!listed) search_moves[search_move_count++] = m;
+            }
         }
     }
 
@@ -103,6 +139,9 @@ void parse_go(const char* line) {
         }
         target = std::min(target, hard);
         if (target < 5000) target = 5000;
+        // The lag to the interface's clock comes off every budget the clock gives.
+        hard = std::max<int64_t>(hard - int64_t(move_overhead_ms) * 1000, 5000);
+        target = std::max<int64_t>(std::min(target - int64_t(move_overhead_ms) * 1000, hard), 5000);
         // Never plan past the clock less the reserve: the 5 ms floors give way to a shorter
         // clock, and a clock already spent leaves the first iteration only.
         hard = std::min(hard, std::max<int64_t>(t - clock_reserve(), 0));
@@ -113,5 +152,7 @@ void parse_go(const char* line) {
         time_target_three_quarters = target * 3 / 4;
     }
     untimed_search = !(clock_given && !ponder_seen && !infinite_seen);
-    infinite_search = infinite_seen;
+    // A mate search with nothing else to end it runs until it is told, as an infinite one.
+    const bool only_mate = mate_limit && depth_limit == 255 && time_hard_limit == TIME_UNLIMITED && !node_limit;
+    infinite_search = infinite_seen || only_mate;
 }

@@ -1,12 +1,14 @@
 #include "protocol/moves.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "eval/evaluate.h"
 #include "protocol/fen.h"
+#include "protocol/input.h"
 #include "protocol/protocol.h"
 #include "search/tt.h"
 
@@ -60,6 +62,18 @@ void drop_old_history() {
     rep_top = keep;
 }
 
+// One info string line naming a move of the list that is no legal move here. The text comes
+// from the interface: at most 32 characters of it, anything unprintable shown as '?'.
+void report_refused_move(const char* text, size_t length) {
+    char name[33];
+    size_t n = 0;
+    for (; n < length && n < 32; ++n) name[n] = text[n] > ' ' && text[n] < 127 ? text[n] : '?';
+    name[n] = 0;
+    char line[128];
+    std::snprintf(line, sizeof line, "info string illegal move %s: it and the moves after it are not played\n", name);
+    send_text(line);
+}
+
 }  // namespace
 
 void position_command(const char* text) {
@@ -88,44 +102,53 @@ void apply_moves(const char* text) {
     const char* p = skip_spaces(text);
     while (*p) {
         const char* end = token_end(p);
-        const size_t length = size_t(end - p);
         if (cur - ply_stack >= MAX_GAME_PLIES || rep_top >= MAX_GAME_PLIES) drop_old_history();
-        // Only real squares are looked up; any other text matches no move.
-        const bool squares = length >= 4 && p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8' &&
-                             p[2] >= 'a' && p[2] <= 'h' && p[3] >= '1' && p[3] <= '8';
-        if (squares) {
-            compute_attack_info();
-            MoveWord list[256];
-            if (board.white_to_move) gen_candidates<WHITE>(list);
-            else gen_candidates<BLACK>(list);
-
-            const int from = (p[0] - 'a') + 8 * (p[1] - '1');
-            const int to = (p[2] - 'a') + 8 * (p[3] - '1');
-            int code = complete_move_code(64 * from + to);
-            if (length == 5) {
-                switch (p[4]) {
-                case 'n': code |= MOVE_PROMO_KNIGHT << 12; break;
-                case 'b': code |= MOVE_PROMO_BISHOP << 12; break;
-                case 'r': code |= MOVE_PROMO_ROOK << 12; break;
-                case 'q': code |= MOVE_PROMO_QUEEN << 12; break;
-                default: break;
-                }
-            }
-            for (const MoveWord* m = list; *m; ++m) {
-                if ((*m & 0x7FFF) != unsigned(code)) continue;
-                play_move(Move(code));
-                // A move that leaves its own king attacked is taken back and skipped, so the
-                // position never has the side not to move in check.
-                compute_attack_info();
-                if (mover_in_check()) {
-                    if (board.white_to_move) unmake_move_black(Move(code));
-                    else unmake_move_white(Move(code));
-                }
-                break;
-            }
+        const Move m = legal_move_named(p, size_t(end - p));
+        if (!m) {
+            // The interface's game went another way than ours from here on: playing the later
+            // moves would only build a position it does not have. Stop and say which move.
+            report_refused_move(p, size_t(end - p));
+            return;
         }
+        play_move(m);
         p = skip_spaces(end);
     }
+    compute_attack_info();  // the position reached leaves with fresh attack sets, as set-up does
+}
+
+Move legal_move_named(const char* text, size_t length) {
+    // Only real squares are looked up; any other text names no move.
+    const bool squares = length >= 4 && text[0] >= 'a' && text[0] <= 'h' && text[1] >= '1' &&
+                         text[1] <= '8' && text[2] >= 'a' && text[2] <= 'h' && text[3] >= '1' && text[3] <= '8';
+    if (!squares) return 0;
+    compute_attack_info();
+    MoveWord list[256];
+    if (board.white_to_move) gen_candidates<WHITE>(list);
+    else gen_candidates<BLACK>(list);
+
+    const int from = (text[0] - 'a') + 8 * (text[1] - '1');
+    const int to = (text[2] - 'a') + 8 * (text[3] - '1');
+    int code = complete_move_code(64 * from + to);
+    if (length == 5) {
+        switch (text[4]) {
+        case 'n': code |= MOVE_PROMO_KNIGHT << 12; break;
+        case 'b': code |= MOVE_PROMO_BISHOP << 12; break;
+        case 'r': code |= MOVE_PROMO_ROOK << 12; break;
+        case 'q': code |= MOVE_PROMO_QUEEN << 12; break;
+        default: break;
+        }
+    }
+    for (const MoveWord* m = list; *m; ++m) {
+        if ((*m & 0x7FFF) != unsigned(code)) continue;
+        // A move that leaves its own king attacked is no move of this position.
+        play_move(Move(code));
+        compute_attack_info();
+        const bool illegal = mover_in_check();
+        if (board.white_to_move) unmake_move_black(Move(code));
+        else unmake_move_white(Move(code));
+        return illegal ? 0 : Move(code);
+    }
+    return 0;
 }
 
 Move complete_move_code(int code) {

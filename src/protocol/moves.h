@@ -1,6 +1,8 @@
 // The position command and coordinate move text in both directions.
 #pragma once
 
+#include <cstddef>
+
 #include "board/types.h"
 
 // Records a position command may fill above record 0. The rest of the ply stack and of the
@@ -10,9 +12,13 @@ constexpr int MAX_GAME_PLIES = 800;
 
 // text: the command line after "position" and one separator.
 void position_command(const char* text);
-// Plays the space-separated coordinate moves of text on the current position; unknown and
-// illegal moves are skipped; the game's history never grows past MAX_GAME_PLIES.
+// Plays the space-separated coordinate moves of text on the current position. A move that is
+// not legal there ends the list with one info string line naming it; the game's history never
+// grows past MAX_GAME_PLIES.
 void apply_moves(const char* text);
+// The legal move of the current position that the coordinate text (length characters) names,
+// or 0. The position must be sound: one king each, the side not to move not in check.
+Move legal_move_named(const char* text, size_t length);
 // Adds the castling or en passant kind to a code built from text.
 Move complete_move_code(int code);
 // Writes the text of move (at most five characters) into buffer and returns it.

@@ -44,7 +44,10 @@ bool ponder_move_fits() {
 }
 }  // namespace
 
-void send_pv_info(int64_t elapsed, int score) {
+namespace {
+// The variation line of the root move head: number 0 for the single line, else the line's
+// number among several (printed as multipv).
+void send_variation(int64_t elapsed, Move head, int score, int depth, int number) {
     int64_t nodes = node_count();
     int seldepth = 0;
     for (const PlyState* r = cur; r < ply_stack + PLY_STACK_SIZE && r->key != 0; ++r) ++seldepth;
@@ -54,17 +57,17 @@ void send_pv_info(int64_t elapsed, int score) {
     static char text[MAX_PV_MOVES * 6 + 8];
     char move_buf[8];
     PlyState* root = cur;
-    if (best_move == 0) {
+    if (head == 0) {
         std::strcpy(text, "NULL ");
     } else {
         uint64_t seen[MAX_PV_MOVES + 1];
         int seen_count = 0, moves = 1;
         seen[seen_count++] = cur->key;
-        std::strcpy(text, move_text(best_move, move_buf));
+        std::strcpy(text, move_text(head, move_buf));
         std::strcat(text, " ");
         size_t len = std::strlen(text);
         size_t before_last = 0;
-        Move m = best_move;
+        Move m = head;
         for (;;) {
             play_move(m);
             evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
@@ -99,13 +102,32 @@ void send_pv_info(int64_t elapsed, int score) {
     }
     text[std::strlen(text) - 1] = 0;
 
-    char score_buf[24];
+    char score_buf[24], number_buf[24] = "";
+    if (number) std::snprintf(number_buf, sizeof number_buf, " multipv %d", number);
     char line[sizeof text + 200];
     std::snprintf(line, sizeof line,
-                  "info time %" PRId64 " nodes %" PRId64 " nps %" PRId64 " score %s depth %d seldepth %d pv %s\n",
-                  time_ms, nodes, per_second(nodes, time_ms), score_text(score, score_buf), best_depth / 2,
-                  seldepth, text);
+                  "info%s time %" PRId64 " nodes %" PRId64 " nps %" PRId64
+                  " hashfull %d score %s depth %d seldepth %d pv %s\n",
+                  number_buf, time_ms, nodes, per_second(nodes, time_ms), tt_hashfull(), score_text(score, score_buf),
+                  depth / 2, seldepth, text);
     send_text(line);
+}
+}  // namespace
+
+void send_pv_info(int64_t elapsed, int score) { send_variation(elapsed, best_move, score, best_depth, 0); }
+
+void send_lines(int64_t elapsed) {
+    Move first_ponder = ponder_move;
+    for (int k = 0; k < root_line_count; ++k) {
+        send_variation(elapsed, root_lines[k].move, root_lines[k].score, root_lines_depth, k + 1);
+        // The move to ponder on is the first line's.
+        if (k == 0) first_ponder = ponder_move;
+    }
+    ponder_move = first_ponder;
+}
+
+void report_lines(int depth) {
+    if (depth > 8) send_lines(tick_ms() * 1000 - search_start_time);
 }
 
 void report_depth_started(int depth) {
@@ -134,8 +156,8 @@ void send_cpu_info(int64_t elapsed) {
     int32_t busy = int32_t(uint32_t(uint64_t(tick_ms() * 1000 - cpu_start_time)));
     int cpuload = elapsed ? int(double(busy) / double(elapsed) * 1000) : 1000;
     char line[160];
-    std::snprintf(line, sizeof line, "info time %" PRId64 " nodes %" PRId64 " nps %d cpuload %d\n", time_ms, nodes,
-                  nps, cpuload);
+    std::snprintf(line, sizeof line, "info time %" PRId64 " nodes %" PRId64 " nps %d hashfull %d cpuload %d\n",
+                  time_ms, nodes, nps, tt_hashfull(), cpuload);
     send_text(line);
 }
 

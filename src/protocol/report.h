@@ -12,10 +12,15 @@ inline int64_t cpu_start_time = 0;     // microseconds, base of the load figure
 // Writes "cp N" or "mate N" for score into buffer (24 bytes) and returns it.
 char* score_text(int score, char* buffer);
 void send_pv_info(int64_t elapsed, int score);
+// The lines of a search for several (root_lines), best first, each numbered as multipv; the
+// move to ponder on stays the first line's.
+void send_lines(int64_t elapsed);
 // The search's events as lines: "info depth" from the fourth ply on, "info currmove" once a
-// deep iteration runs past four seconds, the variation of a new best line from depth 5 on.
+// deep iteration runs past four seconds, the variation of a new best line from depth 5 on, and
+// as many lines at the end of each pass from depth 5 on.
 void report_depth_started(int depth);
 void report_root_move(int depth, Move m, int number);
 void report_best_line(int depth, int score);
+void report_lines(int depth);
 void send_cpu_info(int64_t elapsed);
 void send_bestmove();

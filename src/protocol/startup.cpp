@@ -27,13 +27,13 @@ void init_engine() {
     init_king_shelter_table();
     init_material_table();
     init_psq_table();
-    move_period_hook = [] { search_supervisor(0); };
+    move_period_hook = search_move_period;
     search_events = {
         .depth_started = report_depth_started,
         .root_move_started = report_root_move,
         .new_best_line = report_best_line,
-        // While pondering no iteration ends the search: only ponderhit or stop does.
-        .iteration_done = [](int depth) { if (!pondering) search_supervisor(depth / 2); },
+        .lines_done = report_lines,
+        .iteration_done = search_iteration_done,
     };
     new_game();
 }

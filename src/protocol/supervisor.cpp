@@ -1,5 +1,6 @@
 #include "protocol/supervisor.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "board/make_move.h"
@@ -16,6 +17,24 @@ namespace {
 struct SearchAborted {};
 
 int64_t now_us() { return tick_us(); }
+
+// The white moves between two node-limit checks, a power of two from 16 to the usual 4096:
+// the nodes searched between two checks (about twice as many) stay near a 256th of the
+// limit, and the search ends that close to it.
+uint32_t node_check_mask(int64_t limit) {
+    uint32_t period = 16;
+    while (period < 4096 && int64_t(period) * 512 <= limit) period *= 2;
+    return period - 1;
+}
+
+// A node limit has the board's hook called more often than the supervisor needs to run: it
+// runs at every supervisor_every-th call only (at every call without a node limit).
+uint32_t supervisor_every = 1;
+uint32_t period_calls = 0;
+
+// The go's node limit is reached. Not before the root has a move to play: its legality tests
+// count as nodes too.
+bool node_limit_reached() { return node_limit && !pondering && best_move && node_count() >= node_limit; }
 
 // Takes back every record above the root, moves and null moves alike.
 void unwind_to_root() {
@@ -60,7 +79,10 @@ void run_go() {
     best_move = 0;
     cpu_start_time = now_us();
     node_count_null = node_count_black = node_count_white = 0;
-    move_period_mask = time_hard_limit < SHORT_BUDGET ? 255 : 4095;
+    const uint32_t supervisor_mask = time_hard_limit < SHORT_BUDGET ? 255 : 4095;
+    move_period_mask = node_limit ? std::min(supervisor_mask, node_check_mask(node_limit)) : supervisor_mask;
+    supervisor_every = (supervisor_mask + 1) / (move_period_mask + 1);
+    period_calls = 0;
     reset_history();
 
     // The game's keys, from the set-up position to the root.
@@ -87,21 +109,47 @@ void run_go() {
     easy_move = false;
     search_running = true;
     try {
-        const SearchLimits limits{.untimed = untimed_search};
+        const SearchLimits limits{
+            .untimed = untimed_search, .lines = multi_pv, .allowed = search_moves, .allowed_count = search_move_count};
         if (board.white_to_move) root_search_white(limits);
         else root_search_black(limits);
         hold_until_told();
     } catch (const SearchAborted&) {
     }
     search_running = false;
+    // Several lines are reported as the last completed pass found them, and its first line
+    // is the move played, whatever a pass cut short had reached.
+    if (root_line_count > 1) {
+        best_move = root_lines[0].move;
+        best_score = root_lines[0].score;
+        best_depth = root_lines_depth;
+    }
     previous_depth = best_depth;
     unwind_to_root();
-    send_pv_info(now_us() - search_start_time, best_score);
+    if (root_line_count > 1) send_lines(now_us() - search_start_time);
+    else send_pv_info(now_us() - search_start_time, best_score);
     send_bestmove();
+}
+
+void search_iteration_done(int depth) {
+    // While pondering no iteration ends the search: only ponderhit or stop does.
+    if (pondering) return;
+    // A mate for the side to move within the go's mate limit is proven: nothing left to find.
+    if (mate_limit && best_score > 28976 && (30001 - best_score) / 2 <= mate_limit) abort_search();
+    search_supervisor(depth / 2);
+}
+
+void search_move_period() {
+    if (!search_running) return;
+    if (node_limit_reached()) abort_search();
+    if (++period_calls < supervisor_every) return;
+    period_calls = 0;
+    search_supervisor(0);
 }
 
 void search_supervisor(int d) {
     if (!search_running) return;
+    if (node_limit_reached()) abort_search();
     const int64_t elapsed = now_us() - search_start_time;
     if (d == depth_limit) {
         hold_until_told();

@@ -1,3 +1,4 @@
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,15 +19,25 @@ void send_id() {
         "id date 2026\n"
         "id owners the Velkaro team\n"
         "id dedication to everyone who plays\n"
-        "option name Hash type spin default 128 min 4 max 16384\n"
+        "option name Hash type spin default 64 min 4 max 16384\n"
         "option name Ponder type check default false\n"
+        "option name MultiPV type spin default 1 min 1 max 256\n"
+        "option name Move Overhead type spin default 0 min 0 max 5000\n"
         "uciok\n");
 }
 
 void send_ready() { send_text("readyok\n"); }
 
 namespace {
-// The setoption line: only Hash is acted on.
+// Option names compare without regard to case, as interfaces spell them in either.
+bool same_name(const char* a, const char* b) {
+    auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+    while (*a && lower(*a) == lower(*b)) ++a, ++b;
+    return lower(*a) == lower(*b);
+}
+
+// The setoption line. Option names match whatever their case; a value outside an option's
+// range, or one that is no number, changes nothing.
 void setoption_command(char* line) {
     char* name = std::strstr(line, "name ");
     char* value = std::strstr(line, "value ");
@@ -34,11 +45,13 @@ void setoption_command(char* line) {
     name += 5;
     if (value - 1 < name) return;
     value[-1] = 0;
-    if (std::strcmp(name, "Hash") != 0) return;
     char* end = nullptr;
-    long mb = std::strtol(value + 6, &end, 10);
-    if (end == value + 6 || mb < 4 || mb > 16384) return;
-    set_hash_size(int(mb));
+    const long n = std::strtol(value + 6, &end, 10);
+    if (end == value + 6) return;
+    auto in = [n](long lo, long hi) { return n >= lo && n <= hi; };
+    if (same_name(name, "Hash") && in(4, 16384)) set_hash_size(int(n));
+    else if (same_name(name, "MultiPV") && in(1, 256)) multi_pv = int(n);
+    else if (same_name(name, "Move Overhead") && in(0, 5000)) move_overhead_ms = int(n);
 }
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "search/root.h"
 
+#include <algorithm>
+
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/see.h"
@@ -41,7 +43,10 @@ template <Colour Us> bool is_legal(Move m) {
     return legal;
 }
 
-template <Colour Us> int root_moves(int alpha, int beta, int depth) {
+// One pass over the root list. With lines > 1 a move has to beat the lines-th best score of
+// the pass instead of the best to be searched again for an exact score, so that the best
+// `lines` moves all end the pass with exact scores at the head of the list.
+template <Colour Us> int root_moves(int alpha, int beta, int depth, int lines) {
     constexpr Colour Them = opposite(Us);
     if (beta > SCORE_MATE) beta = SCORE_MATE;
     if (alpha < -SCORE_MATE) alpha = -SCORE_MATE;
@@ -50,6 +55,8 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth) {
     for (int i = 0; root_list[i]; ++i) root_list[i] &= 0x7FFF;
 
     int best = SCORE_NONE;
+    int top[MAX_ROOT_LINES];  // with several lines: the exact scores of the pass so far, best first
+    int top_count = 0;
     for (int i = 0; root_list[i]; ++i) {
         Move m = Move(root_list[i]);
         make_move<Us>(m);
@@ -58,7 +65,7 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth) {
         int d = depth - 2 + (check ? 1 : 0);
         search_events.root_move_started(depth, m, i + 1);
         int v;
-        if (depth <= 2 || best == SCORE_NONE) {
+        if (depth <= 2 || best == SCORE_NONE || (lines > 1 && top_count < lines)) {
             v = -search_pv<Them>(-beta, -alpha, d, check);
         } else {
             v = check ? (d > 7 ? -search_cut_check<Them>(-alpha, d) : -search_shallow_check<Them>(-alpha, d))
@@ -80,7 +87,7 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth) {
                 best_move = m;
                 best_score = v;
                 best_depth = depth;
-                if (v < beta) search_events.new_best_line(depth, v);
+                if (v < beta && lines == 1) search_events.new_best_line(depth, v);
                 if (v < previous_score - 25) {
                     score_dropping = true;
                     easy_move = false;
@@ -89,8 +96,14 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth) {
                 }
             }
         }
-        if (v > alpha) {
+        if (v > alpha && lines == 1) {
             alpha = v;
+        } else if (v > alpha) {
+            // Into the best scores of the pass, the lowest dropping out once there are enough.
+            int j = top_count < lines ? top_count++ : lines - 1;
+            for (; j > 0 && top[j - 1] < v; --j) top[j] = top[j - 1];
+            top[j] = v;
+            if (top_count == lines) alpha = top[lines - 1];
         } else if (i == 0) {
             score_dropping = true;
             easy_move = false;
@@ -100,10 +113,17 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth) {
     // Next pass: by score, then the moves that failed low in their order, then the rest.
     insertion_sort_desc(root_list, root_count(), 0xFFFF0000u);
     best_depth = depth;
+    if (lines > 1) {
+        for (int k = 0; k < lines; ++k) root_lines[k] = {Move(root_list[k] & 0x7FFF), int(root_list[k] >> 16) - 32768};
+        root_line_count = lines;
+        root_lines_depth = depth;
+        search_events.lines_done(depth);
+    }
     return best;
 }
 
 template <Colour Us> void root_search(const SearchLimits& limits) {
+    root_line_count = 0;
     evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
     const Square king = king_square<Us>();
     const Bitboard their_attacks = attacks_of<opposite(Us)>(*cur);
@@ -139,8 +159,10 @@ template <Colour Us> void root_search(const SearchLimits& limits) {
 
     // A table move is played at once only when the previous search ran fully and deep enough,
     // both table readings agree, and a verification search finds nothing close to it. It must
-    // also be legal: a key collision may hand over a move that leaves the king attacked.
-    if (exact_depth >= previous_depth - 6 && exact_move == hash_move && exact_move != 0 && last_search_full &&
+    // also be legal: a key collision may hand over a move that leaves the king attacked. A
+    // search for several lines or among chosen moves always searches.
+    const bool plain = limits.lines == 1 && limits.allowed_count == 0;
+    if (plain && exact_depth >= previous_depth - 6 && exact_move == hash_move && exact_move != 0 && last_search_full &&
         previous_depth >= 18 && is_pseudo_legal<Us>(exact_move) &&
         !limits.untimed && exact_score > -SCORE_MATE_ZONE && exact_score < SCORE_MATE_ZONE && is_legal<Us>(exact_move)) {
         best_score = exact_score;
@@ -162,6 +184,16 @@ template <Colour Us> void root_search(const SearchLimits& limits) {
     }
     root_list[kept] = 0;
 
+    // Only the allowed moves, if any of them is legal here.
+    int allowed = 0;
+    for (int i = 0; i < kept; ++i)
+        for (int a = 0; a < limits.allowed_count; ++a)
+            if (limits.allowed[a] == Move(root_list[i])) {
+                root_list[allowed++] = root_list[i];
+                break;
+            }
+    if (allowed) root_list[kept = allowed] = 0;
+
     for (int i = 0; i < kept; ++i) root_list[i] = root_order_key(Move(root_list[i]), hash_move);
     insertion_sort_desc(root_list, kept, 0xFFFFFFFFu);
 
@@ -172,10 +204,19 @@ template <Colour Us> void root_search(const SearchLimits& limits) {
         return;
     }
 
+    // A search ended before its first root move is scored still has a legal move to play.
+    if (best_move == 0) best_move = Move(root_list[0] & 0x7FFF);
+
+    // Several lines are searched with the full window: an aspiration window around the best
+    // score would leave the other lines failing low without a score.
+    const int lines = std::min({limits.lines, kept, MAX_ROOT_LINES});
     for (int depth = 2; depth <= 250; depth += 2) {
         score_dropping = false;
         root_research = false;
-        root_iteration(best_score, depth, [depth](int alpha, int beta) { return root_moves<Us>(alpha, beta, depth); });
+        if (lines > 1)
+            root_moves<Us>(-SCORE_MATE, SCORE_MATE, depth, lines);
+        else
+            root_iteration(best_score, depth, [depth](int alpha, int beta) { return root_moves<Us>(alpha, beta, depth, 1); });
         if (depth == 2 && (root_list[1] == 0 || root_list[0] - root_list[1] >= 0xC80000u)) easy_move = true;
         previous_score = best_score;
         search_events.iteration_done(depth);

@@ -18,6 +18,8 @@ struct SearchEvents {
     void (*root_move_started)(int depth, Move m, int number) = [](int, Move, int) {};
     // best_move became the head of a line scoring score inside the window, at depth.
     void (*new_best_line)(int depth, int score) = [](int, int) {};
+    // With several lines: the pass of depth is complete and root_lines holds its lines.
+    void (*lines_done)(int depth) = [](int) {};
     // The iteration of depth is complete; the handler may end the search from here.
     void (*iteration_done)(int depth) = [](int) {};
 };
@@ -26,7 +28,21 @@ inline SearchEvents search_events;
 // What the caller fixes for one search.
 struct SearchLimits {
     bool untimed = true;  // no clock runs: a table move is never played without a search
+    int lines = 1;        // root moves that get an exact score and a line of their own, best first
+    const Move* allowed = nullptr;  // with allowed_count > 0, the root searches only these moves
+    int allowed_count = 0;          // (when none of them is legal, every move)
 };
+
+// The lines of the last completed pass when the search looks for several (the best root
+// moves, best first, with their exact scores); root_line_count is 0 while it looks for one.
+struct RootLine {
+    Move move;
+    int score;
+};
+constexpr int MAX_ROOT_LINES = 256;
+inline RootLine root_lines[MAX_ROOT_LINES];
+inline int root_line_count = 0;
+inline int root_lines_depth = 0;  // half plies of the pass that filled root_lines
 
 inline uint32_t root_list[ROOT_LIST_SIZE];  // Move in the low 15 bits, ordering key above; 0-terminated
 inline Move best_move = 0;

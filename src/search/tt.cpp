@@ -149,6 +149,13 @@ void tt_clear() {
     tt_age = 0;
 }
 
+int tt_hashfull() {
+    const uint64_t sample = tt_entries < 1000 ? tt_entries : 1000;
+    uint64_t used = 0;
+    for (uint64_t i = 0; i < sample; ++i) used += trans_table[i].flags != 0 && trans_table[i].age == tt_age;
+    return sample ? int(used * 1000 / sample) : 0;
+}
+
 Move tt_hash_move(uint64_t key) {
     const TransEntry* bucket = tt_bucket(key);
     const uint32_t lock = tt_lock(key);

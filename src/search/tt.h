@@ -63,6 +63,11 @@ void tt_clear();
 // The age of the next search: +1, wrapping from 255 to 0.
 inline void tt_new_age() { tt_age = (tt_age + 1) & 255; }
 
+// Per mille of the table that this search has written, from a sample: of its first 1000
+// entries (all of them in a smaller table), those holding a bound stored or confirmed at the
+// current age.
+int tt_hashfull();
+
 // The four entries of key's bucket, and the PV bucket.
 inline TransEntry* tt_bucket(uint64_t key) { return trans_table + (uint32_t(key) & tt_mask); }
 inline PvEntry* pv_bucket(uint64_t key) { return pv_table + (key & PV_MASK); }

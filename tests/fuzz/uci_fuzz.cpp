@@ -1,8 +1,10 @@
 // libFuzzer target: arbitrary UCI input through the dispatcher, idle and during short
 // searches. Lines that would end the process or run unbounded are mapped to safe ones:
 // quit is dropped, every go becomes a short search, and Hash stays small.
+#include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "protocol/input.h"
@@ -12,7 +14,8 @@
 namespace {
 bool initialised = false;
 
-const char* const short_searches[] = {"go depth 1", "go depth 2", "go depth 3", "go movetime 5"};
+const char* const short_searches[] = {"go depth 1",    "go depth 2",   "go depth 3",
+                                      "go movetime 5", "go nodes 300", "go depth 3 searchmoves e2e4 d7d5 a2a3 mate 1"};
 
 // Rewrites one input line into what the fuzzer may send. It is judged as the dispatcher will
 // see it: the reader drops carriage returns, and the command ends at the first NUL byte.
@@ -20,8 +23,10 @@ std::string tame(std::string line, unsigned& counter) {
     std::erase(line, '\r');
     line.resize(std::strlen(line.c_str()));
     if (line == "quit") return "isready";
-    if (line.compare(0, 2, "go") == 0) return short_searches[counter++ % 4];
-    if (line.compare(0, 9, "setoption") == 0 && line.find("Hash") != std::string::npos) {
+    if (line.compare(0, 2, "go") == 0) return short_searches[counter++ % std::size(short_searches)];
+    std::string lower = line;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (line.compare(0, 9, "setoption") == 0 && lower.find("hash") != std::string::npos) {
         // Big tables only cost the fuzzer time; the size rules are tested elsewhere.
         return (counter++ & 1) ? "setoption name Hash value 4" : "setoption name Hash value 8";
     }
