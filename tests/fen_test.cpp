@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/attacks.h"
+#include "board/castling.h"
 #include "board/keys.h"
 #include "board/types.h"
 #include "eval/tables.h"
@@ -261,7 +262,7 @@ TEST(Fen, PositionErrors) {
 TEST(Fen, RightsWithoutTheirMenAreDropped) {
     set_up("r3k2r/8/8/8/8/8/8/4K2R w KQkq - 0 1");
     EXPECT_EQ(cur->castling, CASTLE_WK | CASTLE_BK | CASTLE_BQ);
-    set_up("r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1");
+    set_up("r3k2r/8/8/8/8/8/3K4/R6R w KQkq - 0 1");  // the king off its first rank
     EXPECT_EQ(cur->castling, CASTLE_BK | CASTLE_BQ);
 }
 
@@ -331,11 +332,15 @@ TEST(Fen, HostileTextKeepsThePositionSound) {
         ASSERT_LT(board.white_king_sq, 64) << text;
         ASSERT_LT(board.black_king_sq, 64) << text;
         ASSERT_LT(cur->castling, 16) << text;
-        if (cur->castling & CASTLE_WK) {
-            ASSERT_TRUE(board.piece_on[E1] == W_KING && board.piece_on[H1] == W_ROOK) << text;
-        }
-        if (cur->castling & CASTLE_BQ) {
-            ASSERT_TRUE(board.piece_on[E8] == B_KING && board.piece_on[A8] == B_ROOK) << text;
+        // A right kept has its king on its first rank and its rook on the right's side of it.
+        for (int i = 0; i < 4; ++i) {
+            if (!(cur->castling >> i & 1)) continue;
+            const Square k = castle_king_home[i >> 1], r = castle_rook_home[i];
+            ASSERT_EQ(board.piece_on[k], i < 2 ? W_KING : B_KING) << text;
+            ASSERT_EQ(board.piece_on[r], i < 2 ? W_ROOK : B_ROOK) << text;
+            ASSERT_EQ(rank_of(k), i < 2 ? 0 : 7) << text;
+            ASSERT_EQ(rank_of(r), rank_of(k)) << text;
+            ASSERT_TRUE(i & 1 ? file_of(r) < file_of(k) : file_of(r) > file_of(k)) << text;
         }
         if (cur->ep_square) {
             const int down = board.white_to_move ? -8 : 8;

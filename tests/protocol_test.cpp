@@ -45,11 +45,12 @@ TEST(Protocol, BannerThenIdentificationBlock) {
         lines.push_back(*line);
         if (*line == "uciok") break;
     }
-    ASSERT_GE(lines.size(), 9u);
+    ASSERT_GE(lines.size(), 10u);
     auto n = lines.size();
-    EXPECT_EQ(lines[n - 9], "id name Velkaro 0085 TA 01 x64");
-    EXPECT_EQ(lines[n - 3], "option name Hash type spin default 128 min 4 max 16384");
-    EXPECT_EQ(lines[n - 2], "option name Ponder type check default false");
+    EXPECT_EQ(lines[n - 10], "id name Velkaro 0085 TA 01 x64");
+    EXPECT_EQ(lines[n - 4], "option name Hash type spin default 128 min 4 max 16384");
+    EXPECT_EQ(lines[n - 3], "option name Ponder type check default false");
+    EXPECT_EQ(lines[n - 2], "option name UCI_Chess960 type check default false");
 }
 
 TEST(Protocol, OnlyExactCommandsAreRecognised) {

@@ -20,13 +20,14 @@ void send_id() {
         "id dedication to everyone who plays\n"
         "option name Hash type spin default 128 min 4 max 16384\n"
         "option name Ponder type check default false\n"
+        "option name UCI_Chess960 type check default false\n"
         "uciok\n");
 }
 
 void send_ready() { send_text("readyok\n"); }
 
 namespace {
-// The setoption line: only Hash is acted on.
+// The setoption line: Hash and UCI_Chess960 are acted on.
 void setoption_command(char* line) {
     char* name = std::strstr(line, "name ");
     char* value = std::strstr(line, "value ");
@@ -34,6 +35,11 @@ void setoption_command(char* line) {
     name += 5;
     if (value - 1 < name) return;
     value[-1] = 0;
+    if (std::strcmp(name, "UCI_Chess960") == 0) {
+        if (std::strcmp(value + 6, "true") == 0) uci_chess960 = true;
+        else if (std::strcmp(value + 6, "false") == 0) uci_chess960 = false;
+        return;
+    }
     if (std::strcmp(name, "Hash") != 0) return;
     char* end = nullptr;
     long mb = std::strtol(value + 6, &end, 10);
