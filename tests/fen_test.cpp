@@ -156,7 +156,9 @@ TEST(Fen, Chess960CastlingFields) {
         EXPECT_EQ(cur->castling, row.value);
         EXPECT_TRUE(position_ready);
         for (int i = 0; i < 4; ++i) {
-            if (row.value >> i & 1) EXPECT_EQ(castle_rook_home[i], row.rooks[i]) << "right " << i;
+            if (row.value >> i & 1) {
+                EXPECT_EQ(castle_rook_home[i], row.rooks[i]) << "right " << i;
+            }
         }
     }
     // Both spellings of one position give one key; an inner rook's right keys apart from the
