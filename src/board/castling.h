@@ -36,9 +36,9 @@ template <Colour Us> constexpr int castle_index(Square king_to) {
 constexpr Square castle_king_dest(int i) { return make_square(i & 1 ? 2 : 6, i < 2 ? 0 : 7); }
 constexpr Square castle_rook_dest(int i) { return make_square(i & 1 ? 3 : 5, i < 2 ? 0 : 7); }
 
-// Can Us castle with right i now: held, the squares between clear and the king's path not in
+// Can the side to move castle with right i now: held, the squares between clear and the king's path not in
 // their_attacks? The side must not be in check.
-template <Colour Us> inline bool can_castle(int i, uint8_t rights, Bitboard their_attacks) {
+inline bool can_castle(int i, uint8_t rights, Bitboard their_attacks) {
     return (rights >> i & 1) && !(board.occupied & castle_empty[i]) && !(their_attacks & castle_safe[i]);
 }
 

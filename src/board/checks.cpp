@@ -179,7 +179,7 @@ MoveWord* gen_checks(MoveWord* list, Bitboard exclude) {
     if (chess960_castling && (st.castling & (3 << KingSide))) {
         const Square k = king_square<Us>();
         for (int i = KingSide; i <= KingSide + 1; ++i)
-            if (can_castle<Us>(i, st.castling, their_attacks) && castling_checks<Us>(i, ek))
+            if (can_castle(i, st.castling, their_attacks) && castling_checks<Us>(i, ek))
                 *list++ = make_move_code(k, castle_king_dest(i), MOVE_CASTLE);
     }
     *list = 0;

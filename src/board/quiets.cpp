@@ -49,9 +49,9 @@ MoveWord* gen_quiets(MoveWord* list) {
     // Castling, king side first; the side is not in check here.
     constexpr int KingSide = Us == WHITE ? 0 : 2, QueenSide = KingSide + 1;
     if (st.castling & (3 << KingSide)) {
-        if (can_castle<Us>(KingSide, st.castling, their_attacks))
+        if (can_castle(KingSide, st.castling, their_attacks))
             *list++ = MoveWord(history[King][relative<Us>(G1)]) << 16 | make_move_code(k, relative<Us>(G1), MOVE_CASTLE);
-        if (can_castle<Us>(QueenSide, st.castling, their_attacks))
+        if (can_castle(QueenSide, st.castling, their_attacks))
             *list++ = MoveWord(history[King][relative<Us>(C1)]) << 16 | make_move_code(k, relative<Us>(C1), MOVE_CASTLE);
     }
 

@@ -132,7 +132,7 @@ bool is_pseudo_legal(Move m) {
         // king may already stand there, or its rook.
         const Square k = king_square<Us>();
         if (from != k || (to != relative<Us>(G1) && to != relative<Us>(C1))) return false;
-        return can_castle<Us>(castle_index<Us>(to), st.castling, their_attacks);
+        return can_castle(castle_index<Us>(to), st.castling, their_attacks);
     }
     if (ours & square_bit[to]) return false;
     if (board.piece_on[to] == piece_of<Them>(W_KING)) return false;

@@ -137,10 +137,9 @@ Move complete_move_code(int code) {
         const int colour = colour_of(piece);
         if (uci_chess960) {
             // The king takes its own rook: the castling with that rook, while a right names it.
-            const int rook = piece_of<WHITE>(W_ROOK) + 8 * colour;
+            const int rook = colour ? B_ROOK : W_ROOK;
             for (int i = 2 * colour; i < 2 * colour + 2; ++i)
-                if (board.piece_on[to] == rook && (cur->castling >> i & 1) && castle_rook_home[i] == to &&
-                    castle_king_home[colour] == from)
+                if (board.piece_on[to] == rook && (cur->castling >> i & 1) && castle_rook_home[i] == to)
                     return make_move_code(from, castle_king_dest(i), MOVE_CASTLE);
         } else {
             // The king's two-square step, or any move along its first rank onto the g- or c-file
@@ -163,7 +162,8 @@ char* move_text(Move move, char* buffer) {
     const Square from = move_from(move);
     Square to = move_to(move);
     // With UCI_Chess960 on, castling is written as the king taking its own rook.
-    if (uci_chess960 && move_kind(move) == MOVE_CASTLE) to = castle_rook_home[(rank_of(from) ? 2 : 0) + (file_of(to) == 2)];
+    if (uci_chess960 && move_kind(move) == MOVE_CASTLE)
+        to = castle_rook_home[(rank_of(from) ? 2 : 0) + (file_of(to) == 2 ? 1 : 0)];
     buffer[0] = char('a' + file_of(from));
     buffer[1] = char('1' + rank_of(from));
     buffer[2] = char('a' + file_of(to));

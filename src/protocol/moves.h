@@ -13,7 +13,8 @@ void position_command(const char* text);
 // Plays the space-separated coordinate moves of text on the current position; unknown and
 // illegal moves are skipped; the game's history never grows past MAX_GAME_PLIES.
 void apply_moves(const char* text);
-// Adds the castling or en passant kind to a code built from text.
+// Adds the castling or en passant kind to a code built from text. With UCI_Chess960 a king
+// taking its own rook becomes the castling with that rook.
 Move complete_move_code(int code);
 // Writes the text of move (at most five characters) into buffer and returns it.
 char* move_text(Move move, char* buffer);
