@@ -515,6 +515,7 @@ const char* const playout_fens[] = {
     "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1",
     "4k3/1P6/8/3pP3/8/8/6p1/4K2R w K d6 0 1",
     "8/5k2/8/2B5/8/8/3N4/4K3 w - - 0 1",
+    "1rk3r1/pp4pp/8/8/8/8/PP4PP/1RK3R1 w GBgb - 0 1",
 };
 
 // Makes m for the side to move and evaluates the new record; false when m left the mover's

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/attacks.h"
+#include "board/castling.h"
 #include "board/keys.h"
 #include "board/types.h"
 #include "eval/tables.h"
@@ -118,6 +119,59 @@ TEST(Fen, CastlingField) {
         EXPECT_EQ(cur->key, key ^ zobrist_castle[row.value]) << row.field;
         EXPECT_EQ(cur->pawn_key, pawn_key ^ zobrist_castle[row.value]) << row.field;
     }
+}
+
+// Shredder-FEN and X-FEN castling fields: the rights, the square of each right's rook, and the
+// report of a right that names no rook of its side.
+TEST(Fen, Chess960CastlingFields) {
+    struct Row {
+        const char* fen;
+        uint8_t value;
+        Square rooks[4];  // for the rights held
+        bool reported;
+    };
+    const Row rows[] = {
+        {"nrkbqrbn/pppppppp/8/8/8/8/PPPPPPPP/NRKBQRBN w FBfb - 0 1", 15, {F1, B1, F8, B8}, false},
+        {"nrkbqrbn/pppppppp/8/8/8/8/PPPPPPPP/NRKBQRBN w KQkq - 0 1", 15, {F1, B1, F8, B8}, false},
+        {"r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1", 15, {H1, A1, H8, A8}, false},
+        {"1r2k1r1/8/8/8/8/8/8/1R2K1R1 w KQkq - 0 1", 15, {G1, B1, G8, B8}, false},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", 15, {H1, A1, H8, A8}, false},
+        // Q names the outermost rook, a file letter the inner one.
+        {"4k3/8/8/8/8/8/8/RR2K3 w Q - 0 1", 2, {0, A1}, false},
+        {"4k3/8/8/8/8/8/8/RR2K3 w B - 0 1", 2, {0, B1}, false},
+        {"r3k3/8/8/8/8/8/8/4K3 w a - 0 1", 8, {0, 0, 0, A8}, false},
+        // No rook of the side on the square named, or on that side of the king.
+        {"4k3/8/8/8/8/8/8/RR2K3 w C - 0 1", 0, {}, true},
+        {"4k3/8/8/8/8/8/8/RR2K3 w E - 0 1", 0, {}, true},
+        {"4k3/8/8/8/8/8/8/RR2K3 w K - 0 1", 0, {}, true},
+        {"4k3/8/8/8/8/8/8/1R2K2r w H - 0 1", 0, {}, true},
+        {"4k3/8/8/8/8/8/8/1R2K2r w Bh - 0 1", 2, {0, B1}, true},
+        // Two rights of one side, or the queen side before the king side: not read.
+        {"4k3/8/8/8/8/8/8/RR2K3 w BQ - 0 1", 0, {}, false},
+        {"4k3/8/8/8/8/8/8/R3K2R w AH - 0 1", 0, {}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fen);
+        EXPECT_EQ(set_up(row.fen), row.reported ? "error positional: castle illegale\n" : "");
+        EXPECT_EQ(cur->castling, row.value);
+        EXPECT_TRUE(position_ready);
+        for (int i = 0; i < 4; ++i) {
+            if (row.value >> i & 1) {
+                EXPECT_EQ(castle_rook_home[i], row.rooks[i]) << "right " << i;
+            }
+        }
+    }
+    // Both spellings of one position give one key; an inner rook's right keys apart from the
+    // outer one's, while standard chess keeps its keys whatever the spelling.
+    auto key_of = [](const char* fen) { set_up(fen); return cur->key; };
+    EXPECT_EQ(key_of("nrkbqrbn/pppppppp/8/8/8/8/PPPPPPPP/NRKBQRBN w FBfb - 0 1"),
+              key_of("nrkbqrbn/pppppppp/8/8/8/8/PPPPPPPP/NRKBQRBN w KQkq - 0 1"));
+    EXPECT_NE(key_of("4k3/8/8/8/8/8/8/RR2K3 w Q - 0 1"), key_of("4k3/8/8/8/8/8/8/RR2K3 w B - 0 1"));
+    EXPECT_EQ(key_of("r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1"), key_of("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(castle_key[x], zobrist_castle[x]) << x;
+    EXPECT_FALSE(chess960_castling);
+    set_up("nrkbqrbn/pppppppp/8/8/8/8/PPPPPPPP/NRKBQRBN w FBfb - 0 1");
+    EXPECT_TRUE(chess960_castling);
 }
 
 TEST(Fen, EnPassantField) {
@@ -261,7 +315,7 @@ TEST(Fen, PositionErrors) {
 TEST(Fen, RightsWithoutTheirMenAreDropped) {
     set_up("r3k2r/8/8/8/8/8/8/4K2R w KQkq - 0 1");
     EXPECT_EQ(cur->castling, CASTLE_WK | CASTLE_BK | CASTLE_BQ);
-    set_up("r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1");
+    set_up("r3k2r/8/8/8/8/8/3K4/R6R w KQkq - 0 1");  // the king off its first rank
     EXPECT_EQ(cur->castling, CASTLE_BK | CASTLE_BQ);
 }
 
@@ -331,11 +385,15 @@ TEST(Fen, HostileTextKeepsThePositionSound) {
         ASSERT_LT(board.white_king_sq, 64) << text;
         ASSERT_LT(board.black_king_sq, 64) << text;
         ASSERT_LT(cur->castling, 16) << text;
-        if (cur->castling & CASTLE_WK) {
-            ASSERT_TRUE(board.piece_on[E1] == W_KING && board.piece_on[H1] == W_ROOK) << text;
-        }
-        if (cur->castling & CASTLE_BQ) {
-            ASSERT_TRUE(board.piece_on[E8] == B_KING && board.piece_on[A8] == B_ROOK) << text;
+        // A right kept has its king on its first rank and its rook on the right's side of it.
+        for (int i = 0; i < 4; ++i) {
+            if (!(cur->castling >> i & 1)) continue;
+            const Square k = castle_king_home[i >> 1], r = castle_rook_home[i];
+            ASSERT_EQ(board.piece_on[k], i < 2 ? W_KING : B_KING) << text;
+            ASSERT_EQ(board.piece_on[r], i < 2 ? W_ROOK : B_ROOK) << text;
+            ASSERT_EQ(rank_of(k), i < 2 ? 0 : 7) << text;
+            ASSERT_EQ(rank_of(r), rank_of(k)) << text;
+            ASSERT_TRUE(i & 1 ? file_of(r) < file_of(k) : file_of(r) > file_of(k)) << text;
         }
         if (cur->ep_square) {
             const int down = board.white_to_move ? -8 : 8;

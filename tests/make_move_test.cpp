@@ -61,9 +61,14 @@ void expect_matches_scratch(const std::string& where) {
     board = incremental;
 }
 
-// Coordinate text to a move of the current position; "0000" is a null move (returns 0).
+// Coordinate text to a move of the current position; "0000" is a null move (returns 0), "O-O"
+// and "O-O-O" castle the side to move (from wherever its king and rook start).
 Move parse(const std::string& t) {
     if (t == "0000") return 0;
+    if (t == "O-O" || t == "O-O-O") {
+        const Square k = board.white_to_move ? board.white_king_sq : board.black_king_sq;
+        return make_move_code(k, make_square(t == "O-O" ? 6 : 2, rank_of(k)), MOVE_CASTLE);
+    }
     const Square from = (t[0] - 'a') + 8 * (t[1] - '1'), to = (t[2] - 'a') + 8 * (t[3] - '1');
     const int piece = board.piece_on[from] & 7;
     int kind = MOVE_NORMAL;
@@ -125,6 +130,13 @@ TEST(MakeMove, IncrementalStateMatchesScratchAlongSequences) {
         // Promotions to every kind on both square colours, with and without a capture.
         {"4r3/PPPP4/7k/8/8/7K/pppp4/4R3 w - - 0 1", "d7e8q d2e1n a7a8q a2a1b b7b8b b2b1q c7c8r c2c1n"},
         {"8/4PPPP/k7/8/8/K7/4pppp/8 w - - 0 1", "f7f8q e2e1q e7e8b f2f1b h7h8r g2g1r g7g8n h2h1n"},
+        // Chess960: the king beside its rook, already on its square, swapping with its rook;
+        // rights lost to rook moves and captures.
+        {"1rk3r1/p5pp/8/8/8/8/P5PP/1RK3R1 w GBgb - 0 1", "O-O O-O-O f1f5 d8d2 b1a1 g8h8"},
+        {"1r3kr1/p5pp/8/8/8/8/P5PP/1R3KR1 w GBgb - 0 1", "O-O-O O-O c1c2 f8f5"},
+        {"2rk4/2p5/8/8/8/8/2P5/2RK4 w Cc - 0 1", "O-O-O d8e8 d1d8 e8d8"},
+        {"r5kr/8/8/8/8/8/8/R5KR w HAha - 0 1", "O-O a8a1 g1g2 O-O"},
+        {"rk5r/8/8/8/8/8/8/RK5R b HAha - 0 1", "a8a1 b1a1 O-O h1h8"},
         // Null moves after a double step that set an en passant square.
         {"4k3/8/8/8/3p4/8/4P3/4K3 w - - 7 30", "e2e4 0000 e1d2 0000 0000 d4d3"},
     };
@@ -168,11 +180,13 @@ TEST(MakeMove, IncrementalStateMatchesScratchInRandomGames) {
         "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
         "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
         "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+        "1rk3r1/pp4pp/8/8/8/8/PP4PP/1RK3R1 w GBgb - 0 1",
+        "r1k4r/1p4p1/8/8/8/8/1P4P1/R1K4R w HAha - 0 1",
     };
     std::mt19937 rng(2024);
     int plies = 0;
-    for (int game = 0; game < 60; ++game) {
-        const char* fen = fens[game % 5];
+    for (int game = 0; game < 70; ++game) {
+        const char* fen = fens[game % 7];
         read_fen(fen);
         std::vector<std::pair<Move, Snapshot>> done;
         for (int ply = 0; ply < 80; ++ply) {
@@ -232,6 +246,10 @@ TEST(MakeMove, RecordFieldsAfterOneMove) {
         {"4k3/1P6/8/8/8/8/8/2BQK3 w - - 0 1", "b7b8b", 0, 0, 0, EMPTY, true},  // c1 and b8 are both dark
         {"4k3/1P6/8/8/8/8/8/3BK3 w - - 0 1", "b7b8b", 0, 0, 0, EMPTY, false},  // d1 is light
         {"4k3/8/8/8/8/8/6p1/4K2R b K - 0 1", "g2h1r", 0, 0, 0, W_ROOK, false},
+        {"1r3kr1/pppppppp/8/8/8/8/PPPPPPPP/1R3KR1 w GBgb - 9 1", "O-O", 0x0C, 0, 0, EMPTY, false},
+        {"1rk3r1/pppppppp/8/8/8/8/PPPPPPPP/1RK3R1 b GBgb - 9 1", "O-O-O", 0x03, 0, 0, EMPTY, false},
+        {"rk5r/8/8/8/8/8/8/RK5R w HAha - 9 1", "h1h8", 0x0A, 0, 0, B_ROOK, false},
+        {"rk5r/8/8/8/8/8/8/RK5R w HAha - 9 1", "b1c1", 0x0C, 0, 10, EMPTY, false},
     };
     for (const EffectRow& row : rows) {
         SCOPED_TRACE(std::string(row.fen) + " " + row.move);

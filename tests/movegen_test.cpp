@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "board/castling.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/see.h"
@@ -90,6 +91,20 @@ const OrderRow order_rows[] = {
     {"1r2k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", QUIETS, 0, false, "e1g1oo e1c1oo", ""},
     {"4k3/8/8/8/8/8/8/RN2K2R w KQ - 0 1", QUIETS, 0, false, "e1g1oo", "e1c1oo"},
     {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", QUIETS, 0, false, "e8g8oo e8c8oo", ""},
+    // Chess960: the king to g1 or c1 from anywhere, beside its rook, already there, or onto
+    // its rook's square; the squares between clear and the king's path unattacked.
+    {"4k3/8/8/8/8/8/8/1R3KR1 w GB - 0 1", QUIETS, 0, false, "f1g1oo f1c1oo", ""},
+    {"4k3/8/8/8/8/8/8/RK5R w HA - 0 1", QUIETS, 0, false, "b1g1oo b1c1oo", ""},
+    {"2r1k3/8/8/8/8/8/8/RK5R w HA - 0 1", QUIETS, 0, false, "", "b1g1oo b1c1oo"},
+    {"4k3/8/8/8/8/8/8/RKN4R w HA - 0 1", QUIETS, 0, false, "", "b1g1oo b1c1oo"},
+    {"4k3/8/8/8/8/8/8/RN4KR w HA - 0 1", QUIETS, 0, false, "g1g1oo", "g1c1oo"},
+    {"rk5r/8/8/8/8/8/8/4K3 b ha - 0 1", QUIETS, 0, false, "b8g8oo b8c8oo", ""},
+    // Castling that checks is a checking move in Chess960 (on a file, or along the first rank
+    // to a king standing there); standard chess leaves castling to the quiet moves.
+    {"3k4/8/8/8/8/8/8/RK5R w HA - 0 1", CHECKS, 0, false, "b1c1oo", "b1g1oo"},
+    {"8/8/8/8/8/8/8/RK4k1 w A - 0 1", CHECKS, 0, false, "b1c1oo", ""},
+    {"rk5r/8/8/8/8/8/8/5K2 b ha - 0 1", CHECKS, 0, false, "b8g8oo", "b8c8oo"},
+    {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", CHECKS, 0, false, "", "e1g1oo"},
     // The start position: double step just before its single step, then the knights.
     {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", QUIETS, 0, true,
      "a2a4:08000000 a2a3:08000000 b2b4:08000000 b2b3:08000000 c2c4:08000000 c2c3:08000000 "
@@ -252,6 +267,9 @@ const char* const playout_starts[] = {
     "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
     "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
     "4k3/1P6/8/3pP3/8/8/6p1/4K2R w K d6 0 1",
+    "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9",
+    "1rk3r1/pp4pp/8/8/8/8/PP4PP/1RK3R1 w GBgb - 0 1",
+    "r3k1r1/1p4p1/8/8/8/8/1P4P1/R3K1R1 w GAga - 0 1",
 };
 
 TEST(MoveGenerators, EveryLegalMoveExactlyOnceAndMakeUnmakeRestores) {
@@ -274,8 +292,10 @@ TEST(MoveGenerators, EveryLegalMoveExactlyOnceAndMakeUnmakeRestores) {
                         EXPECT_TRUE(board.piece_on[move_to(*p)] || move_kind(*p) == MOVE_EN_PASSANT || is_promotion(*p))
                             << text_of(Move(*p & 0x7FFF));
                     end = gen_quiets(mid);
+                    // (A Chess960 king may castle onto its own square or its rook's.)
                     for (MoveWord* p = mid; p != end; ++p)
-                        EXPECT_TRUE(!board.piece_on[move_to(*p)] || is_promotion(*p)) << text_of(Move(*p & 0x7FFF));
+                        EXPECT_TRUE(!board.piece_on[move_to(*p)] || is_promotion(*p) || move_kind(*p) == MOVE_CASTLE)
+                            << text_of(Move(*p & 0x7FFF));
                 }
                 std::set<Move> seen, legal;
                 const Snapshot before = take_snapshot();
@@ -304,6 +324,17 @@ TEST(MoveGenerators, EveryLegalMoveExactlyOnceAndMakeUnmakeRestores) {
                                 << "no check: " << text_of(m);
                         }
                         unmake(m);
+                    }
+                    // In Chess960 every castling that checks is a checking move and every one
+                    // there checks; standard chess has none there.
+                    const std::set<Move> listed_checks(checks, checks_end);
+                    for (MoveWord* p = list; p != end; ++p) {
+                        const Move m = Move(*p & 0x7FFF);
+                        if (move_kind(m) != MOVE_CASTLE) continue;
+                        make_and_test(m);
+                        const bool checks_king = board.white_to_move ? cur->white_king_checkers : cur->black_king_checkers;
+                        unmake(m);
+                        EXPECT_EQ(listed_checks.count(m) != 0, chess960_castling && checks_king) << text_of(m);
                     }
                 }
                 const std::set<Move> expected = brute_force_legal();

@@ -80,6 +80,47 @@ TEST(PositionCommand, MovesReachTheSamePositionAsItsFen) {
     }
 }
 
+// Chess960 castling through the position command. With UCI_Chess960 the king takes its own
+// rook; without it the king moves to its g- or c-file square (never by a single step there).
+TEST(PositionCommand, Chess960CastlingReachesTheSamePositionAsItsFen) {
+    const struct {
+        bool chess960;
+        const char* start;
+        const char* moves;
+        const char* fen;
+        int plies;
+    } rows[] = {
+        {true, "1rk3r1/pppppppp/8/8/8/8/PPPPPPPP/1RK3R1 w GBgb - 0 1", "c1g1 c8b8",
+         "2kr2r1/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 w - - 0 2", 2},
+        {true, "1rk3r1/pppppppp/8/8/8/8/PPPPPPPP/1RK3R1 w GBgb - 0 1", "c1b1 c8g8",
+         "1r3rk1/pppppppp/8/8/8/8/PPPPPPPP/2KR2R1 w - - 0 2", 2},
+        {true, "1r3kr1/pppppppp/8/8/8/8/PPPPPPPP/1R3KR1 w GBgb - 0 1", "f1g1 f8b8",
+         "2kr2r1/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 w - - 0 2", 2},
+        {true, "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1", "e1h1 e8a8",
+         "2kr3r/pppppppp/8/8/8/8/PPPPPPPP/R4RK1 w - - 0 2", 2},
+        // the king's own move text is not castling here
+        {true, "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1", "e1g1 e8c8",
+         "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1", 0},
+        // a right is lost with its rook; the other side still castles
+        {true, "rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1", "h1h7 b8a8", "2kr3r/7R/8/8/8/8/8/RK6 w A - 0 2", 2},
+        {false, "1rk3r1/pppppppp/8/8/8/8/PPPPPPPP/1RK3R1 w GBgb - 0 1", "c1g1 c8c8",
+         "2kr2r1/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 w - - 0 2", 2},
+        {false, "1r3kr1/pppppppp/8/8/8/8/PPPPPPPP/1R3KR1 w GBgb - 0 1", "f1c1 f8c8",
+         "2kr2r1/pppppppp/8/8/8/8/PPPPPPPP/2KR2R1 w - - 0 2", 2},
+        // a king taking its own rook is no move without UCI_Chess960
+        {false, "1rk3r1/pppppppp/8/8/8/8/PPPPPPPP/1RK3R1 w GBgb - 0 1", "c1b1",
+         "1rk3r1/pppppppp/8/8/8/8/PPPPPPPP/1RK3R1 w GBgb - 0 1", 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.start) + " moves " + row.moves + (row.chess960 ? " (Chess960)" : ""));
+        uci_chess960 = row.chess960;
+        const State played = position("fen " + std::string(row.start) + " moves " + row.moves);
+        EXPECT_EQ(cur - ply_stack, row.plies);
+        EXPECT_EQ(played, position("fen " + std::string(row.fen)));
+    }
+    uci_chess960 = false;
+}
+
 TEST(PositionCommand, MovesAloneContinueTheCurrentPosition) {
     position("startpos moves e2e4");
     const State expected = position("startpos moves e2e4 e7e5");
@@ -120,6 +161,7 @@ TEST(MoveText, BothWaysForEveryKind) {
         const char* fen;
         const char* text;
         int kind;
+        bool chess960 = false;
     } rows[] = {
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", MOVE_CASTLE},
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1c1", MOVE_CASTLE},
@@ -135,15 +177,27 @@ TEST(MoveText, BothWaysForEveryKind) {
         {"8/7k/8/8/8/K7/4p3/8 b - - 0 1", "e2e1q", MOVE_PROMO_QUEEN},
         {"startpos", "g1f3", MOVE_NORMAL},
         {"startpos", "e2e4", MOVE_NORMAL},
+        // Chess960: the king takes its own rook with UCI_Chess960, else moves to g1 or c1.
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1h1", MOVE_CASTLE, true},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8a8", MOVE_CASTLE, true},
+        {"1rk3r1/pppppppp/8/8/8/8/PPPPPPPP/1RK3R1 w GBgb - 0 1", "c1g1", MOVE_CASTLE, true},
+        {"1rk3r1/pppppppp/8/8/8/8/PPPPPPPP/1RK3R1 w GBgb - 0 1", "c1b1", MOVE_CASTLE, true},
+        {"1rk3r1/pppppppp/8/8/8/8/PPPPPPPP/1RK3R1 b GBgb - 0 1", "c8b8", MOVE_CASTLE, true},
+        {"1r3kr1/pppppppp/8/8/8/8/PPPPPPPP/1R3KR1 w GBgb - 0 1", "f1g1", MOVE_CASTLE, true},
+        {"1rk3r1/pppppppp/8/8/8/8/PPPPPPPP/1RK3R1 w GBgb - 0 1", "c1c1", MOVE_CASTLE},
+        {"1r3kr1/pppppppp/8/8/8/8/PPPPPPPP/1R3KR1 w GBgb - 0 1", "f1c1", MOVE_CASTLE},
+        {"1r3kr1/pppppppp/8/8/8/8/PPPPPPPP/1R3KR1 w GBgb - 0 1", "f1e1", MOVE_NORMAL, true},
     };
     for (const auto& row : rows) {
         const std::string start = std::strcmp(row.fen, "startpos") == 0 ? "startpos" : "fen " + std::string(row.fen);
+        uci_chess960 = row.chess960;
         position(start + " moves " + row.text);
         ASSERT_EQ(cur - ply_stack, 1) << row.fen << " " << row.text;
         EXPECT_EQ(move_kind(cur->move), row.kind) << row.fen << " " << row.text;
         char buffer[8];
         EXPECT_STREQ(move_text(cur->move, buffer), row.text) << row.fen;
     }
+    uci_chess960 = false;
     char buffer[8];
     EXPECT_STREQ(move_text(0, buffer), "NULL");
     EXPECT_STREQ(move_text(make_move_code(G7, G8, MOVE_PROMO_QUEEN), buffer), "g7g8q");

@@ -229,6 +229,8 @@ TEST(Quiescence, ColourMirrorGivesTheSameVerdicts) {
         "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
         "4r1k1/5ppp/8/8/8/8/3R1PPP/3Q2K1 w - - 0 1",
         "rnbqkbnr/ppp2ppp/8/1B1pp3/4P3/8/PPPP1PPP/RNBQK1NR b KQkq - 1 3",  // in check
+        "3k4/pp4pp/8/8/8/8/PP4PP/RK5R w HA - 0 1",  // Chess960 castling that checks
+        "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9",
     };
     for (const char* fen : fens) {
         const std::string mirrored = mirror_fen(fen);
@@ -263,6 +265,8 @@ TEST(Quiescence, NodesLeaveThePositionAsTheyFoundIt) {
         "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
         "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
         "rnbqkbnr/ppp2ppp/8/1B1pp3/4P3/8/PPPP1PPP/RNBQK1NR b KQkq - 1 3",
+        "3k4/pp4pp/8/8/8/8/PP4PP/RK5R w HA - 0 1",
+        "rk5r/pp4pp/8/8/8/8/PP4PP/4K3 b ha - 0 1",
     };
     for (const char* fen : fens) {
         SCOPED_TRACE(fen);

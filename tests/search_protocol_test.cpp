@@ -224,6 +224,47 @@ TEST(SearchProtocol, EveryGoGetsExactlyOneBestmove) {
     EXPECT_TRUE(engine.wait_for("readyok", 5000));
 }
 
+// With UCI_Chess960 on, a Chess960 start position and positions from a Chess960 game are
+// answered with legal moves, castling written as the king taking its own rook (the legal moves
+// as Debian's stockfish lists them with UCI_Chess960); without it castling stays the king's move.
+TEST(SearchProtocol, Chess960PositionsGetLegalAnswers) {
+    const std::string start = "position fen nrkbqrbn/pppppppp/8/8/8/8/PPPPPPPP/NRKBQRBN w FBfb - 0 1";
+    const std::string game = start + " moves "
+                             "f2f4 a8b6 a1b3 f7f5 g1d4 g8d5 g2g4 f5g4 e2e4 d5c4 d1e2 e7e6 e2c4 b6c4 e1e2 "
+                             "e6e5 e2c4 b7b5 c4c5 e5d4 h1g3 b8b6 c5d5 h8g6 d5a8 b6b8 a8a7 c7c6 g3f5 f8f5 "
+                             "a7a6 c8c7 e4f5 g6f4 b3c5 c7d6 a6a7 d8b6 a7d7 e8d7 c5d7 d6d7 f1f4 h7h5 d2d3 "
+                             "b8f8";
+    const struct {
+        bool chess960;
+        std::string position;
+        const char* legal;
+    } rows[] = {
+        {true, start, "a2a3 b2b3 c2c3 d2d3 e2e3 f2f3 g2g3 h2h3 a2a4 b2b4 c2c4 d2d4 e2e4 f2f4 g2g4 h2h4 a1b3 h1g3"},
+        // castling (c1b1: the king stays, its rook goes to d1) among the moves, then played
+        {true, game, "a2a3 b2b3 c2c3 h2h3 f5f6 a2a4 b2b4 c2c4 h2h4 b1a1 f4f1 f4f2 f4f3 f4d4 f4e4 f4g4 c1d1 c1d2 c1b1"},
+        {true, game + " c1b1",
+         "g4g3 b5b4 h5h4 c6c5 g7g6 g7g5 b6a5 b6c5 b6a7 b6c7 b6d8 f8f5 f8f6 f8f7 f8a8 f8b8 f8c8 f8d8 f8e8 f8g8 "
+         "f8h8 d7d6 d7e8 d7c7 d7e7 d7c8 d7d8"},
+        // castling is the one mate
+        {true, "position fen 8/7p/8/8/2N5/1B6/2PPP3/k2K3R w K - 0 1", "d1h1"},
+        {false, "position fen 8/7p/8/8/2N5/1B6/2PPP3/k2K3R w K - 0 1", "d1g1"},
+    };
+    EngineProcess engine;
+    engine.send("uci");
+    ASSERT_TRUE(engine.wait_for("uciok"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.position);
+        engine.send(std::string("setoption name UCI_Chess960 value ") + (row.chess960 ? "true" : "false"));
+        engine.send(row.position);
+        engine.send("go depth 6");
+        const auto best = engine.wait_for("bestmove", 30000);
+        ASSERT_TRUE(best);
+        const std::string move = best->substr(9, best->find(' ', 9) - 9);
+        const std::string legal = std::string(" ") + row.legal + " ";
+        EXPECT_NE(legal.find(" " + move + " "), std::string::npos) << *best;
+    }
+}
+
 TEST(SearchProtocol, EndOfInputDuringASearchEndsTheProgram) {
     EngineProcess engine;
     start(engine);

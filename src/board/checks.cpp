@@ -2,6 +2,7 @@
 // direct pawn captures, direct piece checks that survive the exchange test, and checking pawn
 // pushes. The moves carry no ordering key.
 #include "board/attacks.h"
+#include "board/castling.h"
 #include "board/movegen.h"
 #include "board/see.h"
 
@@ -14,6 +15,23 @@ inline Bitboard file_attack(Square s) { return file_attacks[s][(board.occ_files 
 inline MoveWord* add_moves(MoveWord* list, Square from, Bitboard to_set) {
     while (to_set) *list++ = make_move_code(from, pop_lsb(to_set));
     return list;
+}
+
+// Does Us's castling with right i give check to the king on ek? Only the rook can give it, and
+// off Us's first rank only straight along its file: every line from a square of that rank to a
+// king elsewhere ends on the rank, so the men leaving it uncover nothing. A king on that rank is
+// looked at along the rank with the men already moved.
+template <Colour Us>
+inline bool castling_checks(int i, Square ek) {
+    const Square k = king_square<Us>();
+    const Square r = castle_rook_home[i], rd = castle_rook_dest(i);
+    const Bitboard occupied = (board.occupied ^ square_bit[k] ^ square_bit[r]) | square_bit[castle_king_dest(i)] | square_bit[rd];
+    if (rank_of(ek) == rank_of(rd)) {
+        const Bitboard heavy = (board.piece_bb[piece_of<Us>(W_ROOK)] & square_clear[r]) | square_bit[rd]
+                               | board.piece_bb[piece_of<Us>(W_QUEEN)];
+        return (rank_attacks[ek][(occupied >> (shift_rank[ek] & 63)) & 63] & heavy) != 0;
+    }
+    return file_of(ek) == file_of(rd) && !(evasion_targets[ek][rd] & square_clear[rd] & occupied);
 }
 
 // Moves from `from` onto to_set that pass the exchange test.
@@ -153,6 +171,16 @@ MoveWord* gen_checks(MoveWord* list, Bitboard exclude) {
                 }
             }
         }
+    }
+
+    // Castling that gives check, in Chess960 only (standard chess leaves castling to the quiet
+    // moves).
+    constexpr int KingSide = Us == WHITE ? 0 : 2;
+    if (chess960_castling && (st.castling & (3 << KingSide))) {
+        const Square k = king_square<Us>();
+        for (int i = KingSide; i <= KingSide + 1; ++i)
+            if (can_castle(i, st.castling, their_attacks) && castling_checks<Us>(i, ek))
+                *list++ = make_move_code(k, castle_king_dest(i), MOVE_CASTLE);
     }
     *list = 0;
     return list;

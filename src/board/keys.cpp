@@ -30,4 +30,7 @@ void init_hash_keys() {
     for (int code = 0; code < 16; ++code)
         for (int s = 0; s < 64; ++s) zobrist_piece[code][s] = random64();
     for (int f = 0; f < 8; ++f) zobrist_ep[f] = random64();
+    // Drawn last, so that every key above stays what it always was.
+    for (auto& right : zobrist_castle_file)
+        for (uint64_t& k : right) k = random64();
 }

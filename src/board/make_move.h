@@ -9,26 +9,9 @@
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/castling.h"
 #include "board/types.h"
 #include "board/shared_tables.h"
-
-namespace detail {
-struct CastleMask {
-    uint8_t mask[64];
-    constexpr CastleMask() : mask{} {
-        for (int s = 0; s < 64; ++s) mask[s] = 15;
-        mask[A1] = 15 & ~CASTLE_WQ;
-        mask[E1] = 15 & ~(CASTLE_WK | CASTLE_WQ);
-        mask[H1] = 15 & ~CASTLE_WK;
-        mask[A8] = 15 & ~CASTLE_BQ;
-        mask[E8] = 15 & ~(CASTLE_BK | CASTLE_BQ);
-        mask[H8] = 15 & ~CASTLE_BK;
-    }
-};
-}  // namespace detail
-inline constexpr detail::CastleMask castle_mask_table{};
-// Rights that survive a move from or to each square.
-inline constexpr const uint8_t (&castle_mask)[64] = castle_mask_table.mask;
 
 // Promoted man by move kind (4-7); a bishop becomes the dark kind on a dark square.
 inline constexpr uint8_t promo_piece_white[8] = {0, 0, 0, 0, W_KNIGHT, W_LIGHT_BISHOP, W_ROOK, W_QUEEN};
@@ -59,42 +42,39 @@ inline void flip_occupancy(const Lanes& bits) {
     std::memcpy(&board.occupied, &o, sizeof o);
 }
 
-// The castling rook's home and destination for a king arriving on king_to (g- or c-file of
-// Us's first rank); false for any other square.
-template <Colour Us> inline bool castle_rook_squares(Square king_to, Square& home, Square& dest) {
-    if (king_to == relative<Us>(G1)) home = relative<Us>(H1), dest = relative<Us>(F1);
-    else if (king_to == relative<Us>(C1)) home = relative<Us>(A1), dest = relative<Us>(D1);
-    else return false;
-    return true;
-}
-
-// Carries Us's rook from a to b on the board; keys and scores are the caller's.
-template <Colour Us> inline void carry_rook(Square a, Square b) {
-    constexpr int Rook = piece_of<Us>(W_ROOK);
+// Carries Us's king from ka to kb and its rook from ra to rb on the board; keys and scores are
+// the caller's. Castling may leave either man where it stands or land one on the other's first
+// square: both squares are lifted before both are put down, and the masks toggle the four
+// squares, which comes out right because only ka and ra are occupied before and only kb and rb
+// after.
+template <Colour Us> inline void carry_castling_men(Square ka, Square kb, Square ra, Square rb) {
+    constexpr int King = piece_of<Us>(W_KING), Rook = piece_of<Us>(W_ROOK);
     constexpr int Own = men_index<Us>;
-    const Bitboard both = square_bit[a] | square_bit[b];
-    board.piece_bb[Own] ^= both;
-    board.piece_bb[Rook] ^= both;
-    flip_occupancy(occupancy_bits[a] ^ occupancy_bits[b]);
-    board.piece_on[a] = EMPTY;
-    board.piece_on[b] = Rook;
+    board.piece_bb[Own] ^= square_bit[ka] ^ square_bit[kb] ^ square_bit[ra] ^ square_bit[rb];
+    board.piece_bb[King] ^= square_bit[ka] ^ square_bit[kb];
+    board.piece_bb[Rook] ^= square_bit[ra] ^ square_bit[rb];
+    flip_occupancy(occupancy_bits[ka] ^ occupancy_bits[kb] ^ occupancy_bits[ra] ^ occupancy_bits[rb]);
+    board.piece_on[ka] = EMPTY;
+    board.piece_on[ra] = EMPTY;
+    board.piece_on[kb] = King;
+    board.piece_on[rb] = Rook;
+    if constexpr (Us == WHITE) board.white_king_sq = uint8_t(kb);
+    else board.black_king_sq = uint8_t(kb);
 }
 
-// Moves the castling rook for a king arriving on king_to, with its key and score changes;
-// any other square does nothing.
-template <Colour Us> inline void castle_rook_make(Square king_to, uint64_t& key, PhaseScore& psq) {
-    constexpr int Rook = piece_of<Us>(W_ROOK);
-    Square home, dest;
-    if (!castle_rook_squares<Us>(king_to, home, dest)) return;
-    carry_rook<Us>(home, dest);
-    psq += psq_table[Rook][dest] - psq_table[Rook][home];
-    key ^= zobrist_piece[Rook][home] ^ zobrist_piece[Rook][dest];
-}
-
-// Puts the castling rook back; keys and scores live in the record being dropped.
-template <Colour Us> inline void castle_rook_unmake(Square king_to) {
-    Square home, dest;
-    if (castle_rook_squares<Us>(king_to, home, dest)) carry_rook<Us>(dest, home);
+// Writes the new record's fields and pushes its key.
+inline void push_record(PlyState* n, Move m, uint64_t key, uint64_t pawn_key, uint32_t material, PhaseScore psq,
+                        uint8_t castling, uint8_t fifty, uint8_t ep_square, int captured) {
+    n->key = key;
+    n->pawn_key = pawn_key;
+    n->material = material;
+    n->psq = psq;
+    n->castling = castling;
+    n->fifty = fifty;
+    n->ep_square = ep_square;
+    n->captured = uint8_t(captured);
+    n->move = m;
+    rep_list[++rep_top] = key;
 }
 
 // The board's only link upward: called every 4096 white moves made by the search (start-up
@@ -139,9 +119,25 @@ template <Colour Us, bool Counted = true> inline void make_move(Move m) {
     uint8_t ep_square = 0;
 
     const uint8_t rights = uint8_t(p->castling & castle_mask[from] & castle_mask[to]);
-    key ^= zobrist_castle[p->castling ^ rights];
-    pawn_key ^= zobrist_castle[p->castling ^ rights];
+    key ^= castle_key[p->castling ^ rights];
+    pawn_key ^= castle_key[p->castling ^ rights];
     if (p->ep_square) key ^= zobrist_ep[p->ep_square & 7];
+
+    if (kind == MOVE_CASTLE) [[unlikely]] {
+        // The king and its rook move together; the move is written as the king's, to its g- or
+        // c-file square, and never captures.
+        constexpr int Rook = piece_of<Us>(W_ROOK);
+        const int i = castle_index<Us>(to);
+        const Square home = castle_rook_home[i], dest = castle_rook_dest(i);
+        carry_castling_men<Us>(from, to, home, dest);
+        board.white_to_move = Us == WHITE ? 0 : 1;
+        const uint64_t king_keys = zobrist_piece[King][from] ^ zobrist_piece[King][to];
+        key ^= king_keys ^ zobrist_piece[Rook][home] ^ zobrist_piece[Rook][dest];
+        pawn_key ^= king_keys;
+        psq += psq_table[King][to] - psq_table[King][from] + psq_table[Rook][dest] - psq_table[Rook][home];
+        push_record(n, m, key, pawn_key, material, psq, rights, 0, 0, EMPTY);
+        return;
+    }
 
     const int piece = board.piece_on[from];
     board.piece_on[from] = EMPTY;
@@ -172,10 +168,6 @@ template <Colour Us, bool Counted = true> inline void make_move(Move m) {
         flip_occupancy(occupancy_bits[from]);
     } else {
         flip_occupancy(occupancy_bits[from] ^ occupancy_bits[to]);
-        if (kind == MOVE_CASTLE) {
-            fifty = 0;
-            castle_rook_make<Us>(to, key, psq);
-        }
     }
 
     board.piece_on[to] = uint8_t(piece);
@@ -217,16 +209,7 @@ template <Colour Us, bool Counted = true> inline void make_move(Move m) {
         }
     }
 
-    n->key = key;
-    n->pawn_key = pawn_key;
-    n->material = material;
-    n->psq = psq;
-    n->castling = rights;
-    n->fifty = fifty;
-    n->ep_square = ep_square;
-    n->captured = uint8_t(victim);
-    n->move = m;
-    rep_list[++rep_top] = key;
+    push_record(n, m, key, pawn_key, material, psq, rights, fifty, ep_square, victim);
 }
 
 // Takes back m, the move that led to the current record.
@@ -240,6 +223,13 @@ template <Colour Us> inline void unmake_move(Move m) {
     const Square from = move_from(m), to = move_to(m);
     const int kind = move_kind(m);
     board.white_to_move = Us == WHITE ? 1 : 0;
+    if (kind == MOVE_CASTLE) [[unlikely]] {
+        const int i = castle_index<Us>(to);
+        carry_castling_men<Us>(to, from, castle_rook_dest(i), castle_rook_home[i]);
+        --rep_top;
+        --cur;
+        return;
+    }
     int piece = board.piece_on[to];
     if (is_promotion(m)) {
         board.piece_bb[piece] &= square_clear[to];
@@ -260,9 +250,7 @@ template <Colour Us> inline void unmake_move(Move m) {
         flip_occupancy(occupancy_bits[from]);
     } else {
         flip_occupancy(occupancy_bits[from] ^ occupancy_bits[to]);
-        if (kind == MOVE_CASTLE) {
-            castle_rook_unmake<Us>(to);
-        } else if (kind == MOVE_EN_PASSANT) {
+        if (kind == MOVE_EN_PASSANT) {
             const Square c = to ^ 8;
             board.piece_on[c] = TheirPawn;
             board.piece_bb[Opp] |= square_bit[c];

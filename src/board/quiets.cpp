@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "board/attacks.h"
+#include "board/castling.h"
 #include "board/movegen.h"
 #include "board/shared_tables.h"
 
@@ -39,29 +40,19 @@ MoveWord* gen_quiets(MoveWord* list) {
     constexpr int Up = Us == WHITE ? 8 : -8;
     constexpr int Pawn = piece_of<Us>(W_PAWN), Knight = piece_of<Us>(W_KNIGHT), King = piece_of<Us>(W_KING);
     constexpr int Rook = piece_of<Us>(W_ROOK), Queen = piece_of<Us>(W_QUEEN);
-    constexpr Square KingHome = relative<Us>(E1);
     const PlyState& st = *cur;
     const Bitboard empty = ~board.occupied;
     const Bitboard their_attacks = Us == WHITE ? st.black_attacks : st.white_attacks;
     const Square ek = Us == WHITE ? board.black_king_sq : board.white_king_sq;
     const Square k = Us == WHITE ? board.white_king_sq : board.black_king_sq;
 
-    // Castling; the side is not in check here, so the king's own square needs no test. The king
-    // and rook tests only guard against rights that a set-up left without their men.
-    constexpr uint8_t KingSide = Us == WHITE ? CASTLE_WK : CASTLE_BK;
-    constexpr uint8_t QueenSide = Us == WHITE ? CASTLE_WQ : CASTLE_BQ;
-    if ((st.castling & (KingSide | QueenSide)) && k == KingHome) {
-        constexpr Bitboard KingPath = (1ull << relative<Us>(F1)) | (1ull << relative<Us>(G1));
-        if ((st.castling & KingSide) && !(board.occupied & KingPath) && !(their_attacks & KingPath)
-            && board.piece_on[relative<Us>(H1)] == Rook)
-            *list++ = MoveWord(history[King][relative<Us>(G1)]) << 16
-                      | make_move_code(KingHome, relative<Us>(G1), MOVE_CASTLE);
-        constexpr Bitboard QueenEmpty = (1ull << relative<Us>(B1)) | (1ull << relative<Us>(C1)) | (1ull << relative<Us>(D1));
-        constexpr Bitboard QueenSafe = (1ull << relative<Us>(C1)) | (1ull << relative<Us>(D1));
-        if ((st.castling & QueenSide) && !(board.occupied & QueenEmpty) && !(their_attacks & QueenSafe)
-            && board.piece_on[relative<Us>(A1)] == Rook)
-            *list++ = MoveWord(history[King][relative<Us>(C1)]) << 16
-                      | make_move_code(KingHome, relative<Us>(C1), MOVE_CASTLE);
+    // Castling, king side first; the side is not in check here.
+    constexpr int KingSide = Us == WHITE ? 0 : 2, QueenSide = KingSide + 1;
+    if (st.castling & (3 << KingSide)) {
+        if (can_castle(KingSide, st.castling, their_attacks))
+            *list++ = MoveWord(history[King][relative<Us>(G1)]) << 16 | make_move_code(k, relative<Us>(G1), MOVE_CASTLE);
+        if (can_castle(QueenSide, st.castling, their_attacks))
+            *list++ = MoveWord(history[King][relative<Us>(C1)]) << 16 | make_move_code(k, relative<Us>(C1), MOVE_CASTLE);
     }
 
     // Pawn pushes, the double step just before the single step it passes over.

@@ -2,6 +2,7 @@
 #include "board/see.h"
 
 #include "board/attacks.h"
+#include "board/castling.h"
 #include "board/shared_tables.h"
 
 namespace {
@@ -126,6 +127,13 @@ bool is_pseudo_legal(Move m) {
     const Bitboard their_attacks = attacks_of<Them>(st);
 
     if (!(ours & square_bit[from])) return false;
+    if (kind == MOVE_CASTLE) {
+        // Written as the king's move from its square to the g- or c-file of its first rank; the
+        // king may already stand there, or its rook.
+        const Square k = king_square<Us>();
+        if (from != k || (to != relative<Us>(G1) && to != relative<Us>(C1))) return false;
+        return can_castle(castle_index<Us>(to), st.castling, their_attacks);
+    }
     if (ours & square_bit[to]) return false;
     if (board.piece_on[to] == piece_of<Them>(W_KING)) return false;
 
@@ -137,28 +145,11 @@ bool is_pseudo_legal(Move m) {
         const bool diagonal = ((Us == WHITE ? white_pawn_attacks[from] : black_pawn_attacks[from]) & square_bit[to]) != 0;
         if (kind == MOVE_EN_PASSANT)
             return diagonal && st.ep_square && to == st.ep_square && rank_of(to) == (Us == WHITE ? 5 : 2);
-        if (kind == MOVE_CASTLE || kind == 2) return false;
+        if (kind == 2) return false;
         if (diagonal) return (theirs & square_bit[to]) != 0;
         if (to == from + Up) return !board.piece_on[to];
         if (to == from + 2 * Up)
             return rank_of(from) == (Us == WHITE ? 1 : 6) && !board.piece_on[from + Up] && !board.piece_on[to];
-        return false;
-    }
-    if (kind == MOVE_CASTLE) {
-        // Castling is written as the king's move from its home square.
-        if (piece != W_KING || from != relative<Us>(E1)) return false;
-        constexpr int Rook = piece_of<Us>(W_ROOK);
-        if (to == relative<Us>(G1)) {
-            const Bitboard path = square_bit[relative<Us>(F1)] | square_bit[relative<Us>(G1)];
-            return (st.castling & (Us == WHITE ? CASTLE_WK : CASTLE_BK)) && !(board.occupied & path)
-                   && !(their_attacks & path) && board.piece_on[relative<Us>(H1)] == Rook;
-        }
-        if (to == relative<Us>(C1)) {
-            const Bitboard path = square_bit[relative<Us>(B1)] | square_bit[relative<Us>(C1)] | square_bit[relative<Us>(D1)];
-            const Bitboard safe = square_bit[relative<Us>(C1)] | square_bit[relative<Us>(D1)];
-            return (st.castling & (Us == WHITE ? CASTLE_WQ : CASTLE_BQ)) && !(board.occupied & path)
-                   && !(their_attacks & safe) && board.piece_on[relative<Us>(A1)] == Rook;
-        }
         return false;
     }
     // Any other kind on a piece move would be misread by make and unmake.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/castling.h"
 #include "board/types.h"
 #include "eval/evaluate.h"
 #include "eval/tables.h"
@@ -33,14 +34,64 @@ const char* next_token(const char* p, char* buf, size_t cap) {
     return *end ? end + 1 : end;
 }
 
-// Value of a castling field; only the sixteen spellings with the letters in order K, Q, k, q
-// count. Anything else gives no rights.
-uint8_t castling_value(const char* field) {
-    static constexpr const char* spellings[16] = {"-",  "K",  "Q",   "KQ",  "k",   "Kk",  "Qk",  "KQk",
-                                                  "q",  "Kq", "Qq",  "KQq", "kq",  "Kkq", "Qkq", "KQkq"};
-    for (int v = 0; v < 16; ++v)
-        if (std::strcmp(field, spellings[v]) == 0) return uint8_t(v);
-    return 0;
+// The square of the one king of that code when it stands on its side's first rank, else -1.
+Square home_king(uint8_t king) {
+    Square found = -1;
+    int kings = 0;
+    for (Square s = 0; s < 64; ++s)
+        if (board.piece_on[s] == king) ++kings, found = s;
+    return kings == 1 && rank_of(found) == (king == W_KING ? 0 : 7) ? found : -1;
+}
+
+// The castling field: "-", or rights named by letters, white's before black's and each side's
+// king-side right before its queen-side one. K, Q, k and q name the outermost rook on that side
+// of the king (X-FEN); a file letter names the rook on that file of the side's first rank, and
+// the king's file tells the side (Shredder-FEN, and X-FEN for an inner rook). Fills the rights and
+// the rooks' squares; a right that names no rook keeps the square it names, or its corner, for
+// the set-up to report. Any other spelling gives no rights.
+uint8_t read_castling(const char* field, Square king_home[2], Square rook_home[4]) {
+    static constexpr Square corner[4] = {H1, A1, H8, A8};
+    const Square kings[2] = {home_king(W_KING), home_king(B_KING)};
+    king_home[0] = kings[0] >= 0 ? kings[0] : E1;
+    king_home[1] = kings[1] >= 0 ? kings[1] : E8;
+    for (int i = 0; i < 4; ++i) rook_home[i] = corner[i];
+    if (std::strcmp(field, "-") == 0) return 0;
+    uint8_t rights = 0;
+    int last = -1;  // the last right read: they must come in rising order
+    for (const char* c = field; *c; ++c) {
+        const char ch = *c;
+        int colour, side;
+        if (ch == 'K' || ch == 'Q' || (ch >= 'A' && ch <= 'H')) colour = 0;
+        else if (ch == 'k' || ch == 'q' || (ch >= 'a' && ch <= 'h')) colour = 1;
+        else return 0;
+        const int rank = colour ? 7 : 0;
+        const uint8_t rook = colour ? B_ROOK : W_ROOK;
+        const Square king = kings[colour];
+        Square home;
+        if (ch == 'K' || ch == 'k' || ch == 'Q' || ch == 'q') {
+            side = ch == 'K' || ch == 'k' ? 0 : 1;
+            home = corner[colour * 2 + side];
+            // The outermost rook: walk in from the corner towards the king.
+            if (king >= 0) {
+                const int step = side == 0 ? -1 : 1;
+                for (int f = side == 0 ? 7 : 0; f != file_of(king); f += step)
+                    if (board.piece_on[make_square(f, rank)] == rook) {
+                        home = make_square(f, rank);
+                        break;
+                    }
+            }
+        } else {
+            const int f = (ch | 0x20) - 'a';
+            home = make_square(f, rank);
+            side = f > (king >= 0 ? file_of(king) : 4) ? 0 : 1;
+        }
+        const int i = colour * 2 + side;
+        if (i <= last) return 0;
+        last = i;
+        rights |= uint8_t(1 << i);
+        rook_home[i] = home;
+    }
+    return rights;
 }
 
 // A decimal integer with an optional sign, as far as the digits go; saturates instead of
@@ -141,7 +192,9 @@ const char* read_fen(const char* text) {
     else if (field[0] == 'b') board.white_to_move = 0;
 
     p = next_token(p, field, sizeof field);
-    cur->castling = castling_value(field);
+    Square king_home[2], rook_home[4];
+    cur->castling = read_castling(field, king_home, rook_home);
+    set_castling(cur->castling, king_home, rook_home);
 
     p = next_token(p, field, sizeof field);
     cur->ep_square = en_passant_square(field);
@@ -220,28 +273,27 @@ void setup_position() {
     board.black_king_sq = uint8_t(board.piece_bb[B_KING] ? lsb(board.piece_bb[B_KING]) : 0);
 
     bool castle_reported = false;
-    // Each right needs its king and rook at home. The first one missing is reported once;
-    // every right without its men is then dropped, so that castling never moves a rook that
-    // is not there.
-    {
-        static constexpr uint8_t right[4] = {CASTLE_WK, CASTLE_WQ, CASTLE_BK, CASTLE_BQ};
-        static constexpr Square king_home[4] = {E1, E1, E8, E8};
-        static constexpr Square rook_home[4] = {H1, A1, H8, A8};
-        static constexpr uint8_t king_code[4] = {W_KING, W_KING, B_KING, B_KING};
-        static constexpr uint8_t rook_code[4] = {W_ROOK, W_ROOK, B_ROOK, B_ROOK};
-        for (int i = 0; i < 4; ++i) {
-            if (!(r.castling & right[i])) continue;
-            if (board.piece_on[king_home[i]] == king_code[i] && board.piece_on[rook_home[i]] == rook_code[i]) continue;
-            if (!castle_reported) report_position_error("castle illegale");
-            castle_reported = true;
-            r.castling &= uint8_t(~right[i]);
-        }
+    // Each right needs its king on its first square and its rook on the right's square, on the
+    // right's side of the king. The first one missing is reported once; every right without its
+    // men is then dropped, so that castling never moves a man that is not there.
+    for (int i = 0; i < 4; ++i) {
+        if (!(r.castling & (1 << i))) continue;
+        const int colour = i >> 1;
+        const uint8_t king = colour ? B_KING : W_KING, rook = colour ? B_ROOK : W_ROOK;
+        const Square k = castle_king_home[colour], home = castle_rook_home[i];
+        const bool on_side = (i & 1) ? file_of(home) < file_of(k) : file_of(home) > file_of(k);
+        if (board.piece_on[k] == king && board.piece_on[home] == rook && on_side &&
+            rank_of(k) == (colour ? 7 : 0) && rank_of(home) == rank_of(k))
+            continue;
+        if (!castle_reported) report_position_error("castle illegale");
+        castle_reported = true;
+        r.castling &= uint8_t(~(1 << i));
     }
 
-    r.key ^= zobrist_castle[r.castling & 15];
+    r.key ^= castle_key[r.castling & 15];
     if (r.ep_square) r.key ^= zobrist_ep[r.ep_square & 7];
     r.pawn_key ^= zobrist_piece[W_KING][board.white_king_sq] ^ zobrist_piece[B_KING][board.black_king_sq] ^
-                  zobrist_castle[r.castling & 15] ^ PAWN_KEY_SEED;
+                  castle_key[r.castling & 15] ^ PAWN_KEY_SEED;
     if (board.white_to_move) r.key ^= zobrist_side;
 
     evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);

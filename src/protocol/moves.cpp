@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/castling.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "eval/evaluate.h"
@@ -155,7 +156,23 @@ Move complete_move_code(int code) {
     if (code == 0) return 0;
     const Square from = move_from(unsigned(code)), to = move_to(unsigned(code));
     const int piece = board.piece_on[from];
-    if ((piece & 7) == W_KING && (to - from == 2 || from - to == 2)) code |= MOVE_CASTLE << 12;
+    if ((piece & 7) == W_KING) {
+        const int colour = colour_of(piece);
+        if (uci_chess960) {
+            // The king takes its own rook: the castling with that rook, while a right names it.
+            const int rook = colour ? B_ROOK : W_ROOK;
+            for (int i = 2 * colour; i < 2 * colour + 2; ++i)
+                if (board.piece_on[to] == rook && (cur->castling >> i & 1) && castle_rook_home[i] == to)
+                    return make_move_code(from, castle_king_dest(i), MOVE_CASTLE);
+        } else {
+            // The king's two-square step, or any move along its first rank onto the g- or c-file
+            // that is not a single step (a Chess960 king may start elsewhere, or there).
+            const int rank = colour ? 7 : 0, files = file_of(to) - file_of(from);
+            const bool to_castling_file = rank_of(from) == rank && rank_of(to) == rank &&
+                                          (file_of(to) == 6 || file_of(to) == 2) && files != 1 && files != -1;
+            if (to - from == 2 || from - to == 2 || to_castling_file) code |= MOVE_CASTLE << 12;
+        }
+    }
     if (to != 0 && to == cur->ep_square && (piece & 7) == W_PAWN) code |= MOVE_EN_PASSANT << 12;
     return Move(code);
 }
@@ -165,7 +182,11 @@ char* move_text(Move move, char* buffer) {
         std::memcpy(buffer, "NULL", 5);
         return buffer;
     }
-    const Square from = move_from(move), to = move_to(move);
+    const Square from = move_from(move);
+    Square to = move_to(move);
+    // With UCI_Chess960 on, castling is written as the king taking its own rook.
+    if (uci_chess960 && move_kind(move) == MOVE_CASTLE)
+        to = castle_rook_home[(rank_of(from) ? 2 : 0) + (file_of(to) == 2 ? 1 : 0)];
     buffer[0] = char('a' + file_of(from));
     buffer[1] = char('1' + rank_of(from));
     buffer[2] = char('a' + file_of(to));

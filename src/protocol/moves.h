@@ -19,7 +19,8 @@ void apply_moves(const char* text);
 // The legal move of the current position that the coordinate text (length characters) names,
 // or 0. The position must be sound: one king each, the side not to move not in check.
 Move legal_move_named(const char* text, size_t length);
-// Adds the castling or en passant kind to a code built from text.
+// Adds the castling or en passant kind to a code built from text. With UCI_Chess960 a king
+// taking its own rook becomes the castling with that rook.
 Move complete_move_code(int code);
 // Writes the text of move (at most five characters) into buffer and returns it.
 char* move_text(Move move, char* buffer);

@@ -8,6 +8,7 @@ inline bool search_running = false;    // a search is in progress
 inline bool position_ready = false;    // the position set-up has run
 inline bool pondering = false;         // searching on the opponent's time
 inline bool new_game_pending = false;  // set by new_game, cleared when a search starts
+inline bool uci_chess960 = false;      // UCI_Chess960: castling is read and written as king takes rook
 
 // Start-up steps after the banner: every table in its order, then new_game.
 void init_engine();

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/castling.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/types.h"
@@ -56,6 +57,7 @@ void new_game() {
     }
     board.white_to_move = 1;
     cur->castling = CASTLE_WK | CASTLE_WQ | CASTLE_BK | CASTLE_BQ;
+    set_standard_castling();
     cur->fifty = 0;
     cur->ep_square = 0;
     previous_depth = 1000;

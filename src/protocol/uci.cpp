@@ -23,6 +23,7 @@ void send_id() {
         "option name Ponder type check default false\n"
         "option name MultiPV type spin default 1 min 1 max 256\n"
         "option name Move Overhead type spin default 0 min 0 max 5000\n"
+        "option name UCI_Chess960 type check default false\n"
         "uciok\n");
 }
 
@@ -45,6 +46,11 @@ void setoption_command(char* line) {
     name += 5;
     if (value - 1 < name) return;
     value[-1] = 0;
+    if (same_name(name, "UCI_Chess960")) {
+        if (same_name(value + 6, "true")) uci_chess960 = true;
+        else if (same_name(value + 6, "false")) uci_chess960 = false;
+        return;
+    }
     char* end = nullptr;
     const long n = std::strtol(value + 6, &end, 10);
     if (end == value + 6) return;

@@ -2,7 +2,8 @@
 // A deliberately broken UCI engine for testing the referee: it answers the protocol but
 // plays whatever its mode says. Modes: illegal (a move that is never legal at the start),
 // null (bestmove NULL), silent (never answers go), crash (exits on go), slow (a legal move
-// after 1.5 s, past a 1 s clock).
+// after 1.5 s, past a 1 s clock), castle-as-king (e1g1: in the Chess960 referee's self-test
+// position a castling written as the king's move instead of the king taking its rook).
 import { createInterface } from 'node:readline';
 
 const mode = process.argv[2] || process.env.BROKEN_MODE || 'illegal';
@@ -17,5 +18,6 @@ rl.on('line', (line) => {
     else if (mode === 'null') say('bestmove NULL');
     else if (mode === 'crash') process.exit(3);
     else if (mode === 'slow') setTimeout(() => say('bestmove e2e4'), 1500);
+    else if (mode === 'castle-as-king') say('bestmove e1g1');
   }
 });
