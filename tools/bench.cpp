@@ -65,7 +65,7 @@ int run_bench(int argc, char** argv) {
     char line[32];
     std::snprintf(line, sizeof line, "go depth %d", depth);
     int64_t total = 0;
-    // Only the searches are timed: clearing the 64 MB table between positions is not search work.
+    // Only the searches are timed, not the new game that clears the tables before each.
     std::chrono::steady_clock::duration searching{};
     for (const char* fen : bench_positions) {
         new_game();
