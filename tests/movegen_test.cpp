@@ -1,6 +1,7 @@
 // Move generators: ordering keys and orders on hand-picked positions, and an oracle over random
-// playouts: the generated list holds every legal move exactly once, make/unmake of each move
-// restores the position, and checking moves are pseudo-legal and check.
+// playouts: the generated list holds every legal move exactly once, the legal count by sets
+// agrees, make/unmake of each move restores the position, and checking moves are pseudo-legal
+// and check.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "board/castling.h"
+#include "board/legal_count.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/see.h"
@@ -340,6 +342,8 @@ TEST(MoveGenerators, EveryLegalMoveExactlyOnceAndMakeUnmakeRestores) {
                 const std::set<Move> expected = brute_force_legal();
                 for (Move m : expected) EXPECT_TRUE(legal.count(m)) << "missing: " << text_of(m);
                 for (Move m : legal) EXPECT_TRUE(expected.count(m)) << "unexpected: " << text_of(m);
+                // Perft's count by sets, without making a move.
+                EXPECT_EQ(board.white_to_move ? count_legal_moves_white() : count_legal_moves_black(), int(expected.size()));
                 if (legal.empty() || cur->fifty >= 100) break;
                 std::vector<Move> choices(legal.begin(), legal.end());
                 const Move m = choices[rng() % choices.size()];

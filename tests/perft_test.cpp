@@ -1,4 +1,5 @@
-// Perft totals of the developer tool against the published counts, and its refusal of bad input.
+// Perft totals of the developer tool against the published counts, counting the last ply by sets
+// and making every leaf move alike, and its refusal of bad input.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,14 +21,28 @@ const PerftRow perft_rows[] = {
     {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 4, 2103487},
     // The colour mirror of the fourth position, so black's generators carry the same load.
     {"r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1", 4, 422333},
+    // En passant that would uncover the king along a diagonal, along a rank, or answer a check.
+    {"8/8/8/2k5/2pP4/8/B7/4K3 b - d3 0 3", 5, 36744},
+    {"4k3/8/8/K2pP2r/8/8/8/8 w - d6 0 1", 5, 70744},
+    {"8/8/8/8/k2Pp2Q/8/8/3K4 b - d3 0 1", 5, 117741},
+    {"8/5bk1/8/2Pp4/8/1K6/8/8 w - d6 0 1", 5, 62297},
+    // Castling past attacked squares on both wings, and promotions with captures.
+    {"r3k2r/1b4bq/8/8/8/8/7B/R3K2R w KQkq - 0 1", 3, 27826},
+    {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 4, 182838},
 };
 
+// The last ply counted by sets, and the same search making every leaf move: both split by root
+// move alike and reach the published total.
 TEST(Perft, PublishedTotals) {
     for (const PerftRow& row : perft_rows) {
         SCOPED_TRACE(row.fen);
-        const ToolRun r = run_tool(std::string("perft \"") + row.fen + "\" " + std::to_string(row.depth));
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(nodes_searched(r.out), row.nodes);
+        const std::string args = std::string("\"") + row.fen + "\" " + std::to_string(row.depth);
+        const ToolRun counted = run_tool("perft " + args);
+        const ToolRun made = run_tool("perft --make " + args);
+        EXPECT_EQ(counted.status, 0);
+        EXPECT_EQ(made.status, 0);
+        EXPECT_EQ(nodes_searched(counted.out), row.nodes);
+        EXPECT_EQ(made.out, counted.out);
     }
 }
 
@@ -109,6 +124,9 @@ TEST(Perft, SplitsByRootMove) {
 TEST(Perft, RefusesBadInput) {
     const char* const bad[] = {
         "perft",
+        "perft --make",
+        "perft --make \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\"",
+        "perft \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\" 2 --make",
         "perft \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\"",
         "perft \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\" x",
         "perft \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\" 0",

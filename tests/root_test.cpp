@@ -232,3 +232,21 @@ TEST(Root, ChosenMovesAndSeveralLines) {
         EXPECT_EQ(best_score, root_lines[0].score);
     }
 }
+
+// A new game leaves the next search nothing of the last: the same search after a new game and
+// an unrelated search in between visits exactly the nodes it visited before.
+TEST(Root, ANewGameLeavesNoStaleEntries) {
+    const std::string middlegame = "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4";
+    const std::string other = "r2q1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 3 10";
+    new_game();
+    silent_go(middlegame, "go depth 8");
+    const int64_t nodes = node_count();
+    const Move best = best_move;
+    new_game();
+    silent_go(other, "go depth 8");
+    new_game();
+    silent_go(middlegame, "go depth 8");
+    EXPECT_EQ(node_count(), nodes);
+    EXPECT_EQ(best_move, best);
+    new_game();
+}

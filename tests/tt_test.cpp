@@ -400,17 +400,32 @@ TEST_F(TransTable, HashMoveIsTheDeepestLowerBoundsMove) {
     EXPECT_EQ(tt_hash_move(key), 0x0004);
 }
 
+// Every store kind, at both ends of the table and spread over it; the second round clears a
+// table that was cleared before. Afterwards no entry anywhere holds anything.
 TEST_F(TransTable, ClearEmptiesBothTablesAndTheAge) {
-    tt_age = 17;
-    cur->key = key_of(0x12121212u, 40);
-    tt_store_exact(0x0555, 8, 8);
-    trans_table[tt_entries - 1].lock = 99;
-    tt_clear();
-    EXPECT_EQ(tt_age, 0u);
-    EXPECT_TRUE(is_zero(trans_table[160]));
-    EXPECT_TRUE(is_zero(trans_table[tt_entries - 1]));
-    EXPECT_EQ(pv_find(cur->key), nullptr);
-    EXPECT_EQ(tt_entries, 262144u);  // the size stays
+    const uint32_t last = uint32_t(tt_entries / TT_BUCKET_SIZE - 1);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        tt_age = 17;
+        make_current(key_of(0x12121212u, 40));
+        tt_store_exact(0x0555, 8, 8);
+        make_current(key_of(0x34343434u, 0));
+        tt_store_lower_all(0x0666, 6, 3);
+        tt_store_upper_cut(6, -3);
+        for (uint32_t i = 0; i < TT_BUCKET_SIZE + 1; ++i) tt_store_lower(key_of(99 + i, last), 0x0111, 4 + i, 5);
+        for (uint32_t b = 7; b < last; b += 997) {
+            tt_store_upper(key_of(b, b), 3, -5);
+            tt_store_lower(key_of(b + 1, b), 0x0222, 2, 5);
+        }
+        EXPECT_FALSE(is_zero(trans_table[tt_entries - 1]));
+        tt_clear();
+        EXPECT_EQ(tt_age, 0u);
+        uint64_t used = 0;
+        for (uint64_t i = 0; i < tt_entries; ++i) used += !is_zero(trans_table[i]);
+        EXPECT_EQ(used, 0u);
+        EXPECT_EQ(pv_find(key_of(0x12121212u, 40)), nullptr);
+        EXPECT_EQ(tt_entries, 262144u);  // the size stays
+    }
 }
 
 // The engine's mapped memory in kB, 0 when it cannot be read.
@@ -425,6 +440,36 @@ long vm_size_kb(pid_t pid) {
 bool answers_ready(EngineProcess& engine) {
     engine.send("isready");
     return engine.wait_for("readyok", 20000).has_value();
+}
+
+// The engine's resident memory in kB, 0 when it cannot be read.
+long vm_rss_kb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+// A table fresh from the system already reads as zero: neither start-up nor a new game before
+// any search writes over it, so swapping the 64 MB table for a 4 MB one frees almost nothing.
+// After a search the table is in use and a new game still leaves the search nothing stale.
+TEST(HashOption, AFreshTableIsNotWrittenOver) {
+    EngineProcess engine;
+    ASSERT_TRUE(answers_ready(engine));
+    const long at_start = vm_rss_kb(engine.pid());
+    if (at_start == 0) GTEST_SKIP() << "no /proc status for the engine";
+    engine.send("ucinewgame");
+    ASSERT_TRUE(answers_ready(engine));
+    const long after_new_game = vm_rss_kb(engine.pid());
+    engine.send("setoption name Hash value 4");
+    ASSERT_TRUE(answers_ready(engine));
+    const long at4 = vm_rss_kb(engine.pid());
+    constexpr long MB = 1024;
+    EXPECT_LT(at_start - at4, 8 * MB);
+    EXPECT_LT(after_new_game - at4, 8 * MB);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
 }
 
 // Through the executable: values outside 4..16384 change nothing, the ends of the range

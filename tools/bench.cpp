@@ -12,6 +12,7 @@
 #include "protocol/input.h"
 #include "protocol/protocol.h"
 #include "protocol/supervisor.h"
+#include "search/tt.h"
 #include "tools/commands.h"
 
 namespace {
@@ -60,12 +61,15 @@ int run_bench(int argc, char** argv) {
             return 1;
         }
     }
+    // A fresh table's pages are handed over on first touch. Take them all now, outside the timed
+    // searches, so that the speed figure is the search's alone.
+    std::memset(trans_table, 0, tt_entries * sizeof(TransEntry));
     output_enabled = false;
     supervisor_reads_input = false;
     char line[32];
     std::snprintf(line, sizeof line, "go depth %d", depth);
     int64_t total = 0;
-    // Only the searches are timed: clearing the 64 MB table between positions is not search work.
+    // Only the searches are timed, not the new game that clears the tables before each.
     std::chrono::steady_clock::duration searching{};
     for (const char* fen : bench_positions) {
         new_game();

@@ -1,10 +1,12 @@
 // velkaro-tool perft: counts the leaf positions below a position with the engine's own
-// generators, make/unmake and legality test, split by root move.
+// generators, make/unmake and legality test, split by root move. The last ply is counted
+// without making its moves; --make makes every leaf move instead.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "board/legal_count.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "eval/evaluate.h"
@@ -18,40 +20,37 @@ constexpr int MAX_PERFT_DEPTH = 64;
 // Every pseudo-legal move of Us: evasions in check, else all captures then the quiet moves.
 template <Colour Us>
 MoveWord* generate_all(MoveWord* list) {
-    const Bitboard checkers = Us == WHITE ? cur->white_king_checkers : cur->black_king_checkers;
-    if (checkers) return gen_evasions<Us>(list, ~0ull);
-    MoveWord* end = gen_captures<Us>(list, board.piece_bb[Us == WHITE ? BLACK_PIECES : WHITE_PIECES]);
+    if (checkers_of<Us>(*cur)) return gen_evasions<Us>(list, ~0ull);
+    MoveWord* end = gen_captures<Us>(list, enemy_men<Us>());
     return gen_quiets<Us>(end);
 }
 
-// Makes m and fills the new record's checker sets; true when the mover's king is safe.
+// Makes m and fills the new record's attack sets; true when the mover's king is safe.
 template <Colour Us>
 inline bool make_legal(Move m) {
     make_move<Us, false>(m);
     compute_attack_info();
-    return !(Us == WHITE ? cur->white_king_checkers : cur->black_king_checkers);
+    return !checkers_of<Us>(*cur);
 }
 
-template <Colour Us>
-inline void unmake(Move m) {
-    if constexpr (Us == WHITE) unmake_move_white(m);
-    else unmake_move_black(m);
-}
-
-template <Colour Us>
+// Leaves below the current position, depth plies down. Counting the last ply by sets
+// (Bulk) gives the same totals as making each of its moves.
+template <Colour Us, bool Bulk>
 uint64_t perft(int depth) {
+    if (Bulk && depth == 1) return uint64_t(count_legal_moves<Us>());
     MoveWord list[256];
     MoveWord* end = generate_all<Us>(list);
     uint64_t nodes = 0;
     for (MoveWord* p = list; p != end; ++p) {
         const Move m = Move(*p & 0x7FFF);
-        if (make_legal<Us>(m)) nodes += depth > 1 ? perft<opposite(Us)>(depth - 1) : 1;
-        unmake<Us>(m);
+        if (make_legal<Us>(m)) nodes += depth > 1 ? perft<opposite(Us), Bulk>(depth - 1) : 1;
+        unmake_move<Us>(m);
     }
     return nodes;
 }
 
-template <Colour Us>
+// The root: every legal move with its own count, and the total.
+template <Colour Us, bool Bulk>
 uint64_t perft_root(int depth) {
     MoveWord list[256];
     MoveWord* end = generate_all<Us>(list);
@@ -60,13 +59,18 @@ uint64_t perft_root(int depth) {
     for (MoveWord* p = list; p != end; ++p) {
         const Move m = Move(*p & 0x7FFF);
         if (make_legal<Us>(m)) {
-            const uint64_t n = depth > 1 ? perft<opposite(Us)>(depth - 1) : 1;
+            const uint64_t n = depth > 1 ? perft<opposite(Us), Bulk>(depth - 1) : 1;
             std::printf("%s %llu\n", move_text(m, text), (unsigned long long)n);
             total += n;
         }
-        unmake<Us>(m);
+        unmake_move<Us>(m);
     }
     return total;
+}
+
+template <bool Bulk>
+uint64_t perft_side_to_move(int depth) {
+    return board.white_to_move ? perft_root<WHITE, Bulk>(depth) : perft_root<BLACK, Bulk>(depth);
 }
 
 // Why the generators may not run on the position set up, or nullptr when they may.
@@ -81,8 +85,10 @@ const char* position_problem() {
 }  // namespace
 
 int run_perft(int argc, char** argv) {
+    const bool make_leaves = argc > 0 && std::strcmp(argv[0], "--make") == 0;
+    if (make_leaves) --argc, ++argv;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: velkaro-tool perft \"<FEN>\" <depth>\n");
+        std::fprintf(stderr, "usage: velkaro-tool perft [--make] \"<FEN>\" <depth>\n");
         return 2;
     }
     char* end = nullptr;
@@ -103,7 +109,7 @@ int run_perft(int argc, char** argv) {
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
-    const uint64_t total = board.white_to_move ? perft_root<WHITE>(int(depth)) : perft_root<BLACK>(int(depth));
+    const uint64_t total = make_leaves ? perft_side_to_move<false>(int(depth)) : perft_side_to_move<true>(int(depth));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("Nodes searched: %llu\n", (unsigned long long)total);
     std::fprintf(stderr, "perft: %.3f s, %.0f leaves/s\n", seconds, seconds > 0 ? total / seconds : 0.0);

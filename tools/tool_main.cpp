@@ -9,7 +9,7 @@ namespace {
 // One row per command: name, usage line, entry point.
 const ToolCommand commands[] = {
     {"help", "help                       this text", nullptr},
-    {"perft", "perft \"<FEN>\" <depth>       leaf counts by root move, generators and make only", run_perft},
+    {"perft", "perft [--make] \"<FEN>\" <depth>  leaf counts by root move; --make makes every leaf move", run_perft},
     {"eval", "eval \"<FEN>\"|startpos [moves m1 ...]  state and evaluation after the moves, a line each:\n"
              "                             side plies key pawn_key material phase signature material_overflow\n"
              "                             material_value scale (both only without overflow) psq (opening endgame)\n"

@@ -62,6 +62,8 @@ constexpr MoveWord CHECK_BIT = 0x8000;
 template <Colour Us> MoveWord* gen_captures(MoveWord* list, Bitboard targets);
 // Every other move: non-captures, castling, under-promotions (knights only when not checking).
 template <Colour Us> MoveWord* gen_quiets(MoveWord* list);
+// The castling moves of gen_quiets alone, for a side not in check.
+template <Colour Us> MoveWord* gen_castles(MoveWord* list);
 // Quiet moves whose positional gain is at least threshold, sorted by gain.
 template <Colour Us> MoveWord* gen_gain_quiets(MoveWord* list, int threshold);
 // The side Us is in check: king moves, captures of a single checker and interpositions,

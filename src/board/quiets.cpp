@@ -34,6 +34,24 @@ inline MoveWord* add_gain(MoveWord* list, int piece, Square from, Bitboard to_se
 }
 }  // namespace
 
+// Castling moves keyed by history, king side first; the side is not in check here.
+template <Colour Us>
+MoveWord* gen_castles(MoveWord* list) {
+    constexpr int King = piece_of<Us>(W_KING);
+    const PlyState& st = *cur;
+    const Bitboard their_attacks = Us == WHITE ? st.black_attacks : st.white_attacks;
+    const Square k = Us == WHITE ? board.white_king_sq : board.black_king_sq;
+    constexpr int KingSide = Us == WHITE ? 0 : 2, QueenSide = KingSide + 1;
+    if (st.castling & (3 << KingSide)) {
+        if (can_castle(KingSide, st.castling, their_attacks))
+            *list++ = MoveWord(history[King][relative<Us>(G1)]) << 16 | make_move_code(k, relative<Us>(G1), MOVE_CASTLE);
+        if (can_castle(QueenSide, st.castling, their_attacks))
+            *list++ = MoveWord(history[King][relative<Us>(C1)]) << 16 | make_move_code(k, relative<Us>(C1), MOVE_CASTLE);
+    }
+    *list = 0;
+    return list;
+}
+
 template <Colour Us>
 MoveWord* gen_quiets(MoveWord* list) {
     constexpr Colour Them = opposite(Us);
@@ -46,14 +64,7 @@ MoveWord* gen_quiets(MoveWord* list) {
     const Square ek = Us == WHITE ? board.black_king_sq : board.white_king_sq;
     const Square k = Us == WHITE ? board.white_king_sq : board.black_king_sq;
 
-    // Castling, king side first; the side is not in check here.
-    constexpr int KingSide = Us == WHITE ? 0 : 2, QueenSide = KingSide + 1;
-    if (st.castling & (3 << KingSide)) {
-        if (can_castle(KingSide, st.castling, their_attacks))
-            *list++ = MoveWord(history[King][relative<Us>(G1)]) << 16 | make_move_code(k, relative<Us>(G1), MOVE_CASTLE);
-        if (can_castle(QueenSide, st.castling, their_attacks))
-            *list++ = MoveWord(history[King][relative<Us>(C1)]) << 16 | make_move_code(k, relative<Us>(C1), MOVE_CASTLE);
-    }
+    list = gen_castles<Us>(list);
 
     // Pawn pushes, the double step just before the single step it passes over.
     const Bitboard pawns = board.piece_bb[Pawn];
@@ -179,6 +190,8 @@ MoveWord* gen_gain_quiets(MoveWord* list, int threshold) {
     return list;
 }
 
+template MoveWord* gen_castles<WHITE>(MoveWord*);
+template MoveWord* gen_castles<BLACK>(MoveWord*);
 template MoveWord* gen_quiets<WHITE>(MoveWord*);
 template MoveWord* gen_quiets<BLACK>(MoveWord*);
 template MoveWord* gen_gain_quiets<WHITE>(MoveWord*, int);

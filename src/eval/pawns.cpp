@@ -165,13 +165,6 @@ PhaseScore pawn_terms(PawnEntry& entry, int& white_king_dist, int& black_king_di
 
 }  // namespace
 
-void init_pawn_table() {
-    constexpr size_t bytes = PAWN_TABLE_ENTRIES * sizeof(PawnEntry);
-    pawn_table = static_cast<PawnEntry*>(std::aligned_alloc(64, bytes));
-    if (!pawn_table) std::abort();
-    std::memset(pawn_table, 0, bytes);
-}
-
 template <Colour Us> int king_shelter(Square k) {
     constexpr Colour Them = opposite(Us);
     const KingShelter& rec = king_shelter_table[file_of(k)];

@@ -29,11 +29,9 @@ static_assert(sizeof(PawnEntry) == 32);
 
 constexpr int PAWN_TABLE_ENTRIES = 65536;
 
-// The pawn hash: direct-mapped by pawn_key & 0xFFFF, allocated and zeroed once at start-up,
-// never cleared afterwards.
-inline PawnEntry* pawn_table = nullptr;
-
-void init_pawn_table();
+// The pawn hash: direct-mapped by pawn_key & 0xFFFF, never cleared. A zero-initialised global:
+// the system hands its pages over zeroed when they are first used, so start-up writes none.
+alignas(64) inline PawnEntry pawn_table[PAWN_TABLE_ENTRIES];
 
 // Recomputes every field of entry for the current position and stores its key last.
 void eval_pawns(PawnEntry& entry);

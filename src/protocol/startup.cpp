@@ -19,8 +19,8 @@
 #include "search/tt.h"
 
 void init_engine() {
-    // The order matters: later tables are built from earlier ones.
-    init_pawn_table();
+    // The order matters: later tables are built from earlier ones. The pawn table needs no
+    // step: it is a zero-initialised global.
     set_hash_size(64);
     reset_history();  // capture_order, the next step, is a compile-time table
     init_attack_tables();

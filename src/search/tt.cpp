@@ -12,18 +12,24 @@ namespace {
 
 // Used only when not even a 1 MB table can be had, so that the engine always has a table.
 alignas(64) TransEntry emergency_table[4096];
-size_t table_bytes = 0;  // size of the mapped table, 0 for none or the emergency table
+uint64_t emergency_written[4096 / 256];
+size_t mapped_bytes = 0;  // size of the mapping (table and written bits), 0 for none or the emergency table
+
+// One bit per bucket, set by the stores: a clear zeroes only the buckets they wrote, so a table
+// fresh from the system is never written over with zeroes and a short search costs a short clear.
+uint64_t* written = nullptr;  // tt_entries / 256 words, after the table in the same block
 
 void release_table() {
-    if (trans_table && table_bytes) {
+    if (trans_table && mapped_bytes) {
 #ifdef VELKARO_TT_MMAP
-        munmap(trans_table, table_bytes);
+        munmap(trans_table, mapped_bytes);
 #else
         std::free(trans_table);
 #endif
     }
     trans_table = nullptr;
-    table_bytes = 0;
+    written = nullptr;
+    mapped_bytes = 0;
 }
 
 // A zeroed, 64-byte aligned block, or nullptr.
@@ -43,14 +49,31 @@ TransEntry* allocate_zeroed(size_t bytes) {
 #endif
 }
 
+// Bytes of the written bits of a table of `entries`.
+constexpr size_t written_bytes(uint64_t entries) { return entries / 256 * sizeof(uint64_t); }
+
+// key's bucket, marked as written for the next clear.
+inline TransEntry* written_bucket(uint64_t key) {
+    const uint32_t index = uint32_t(key) & tt_mask;
+    written[index >> 8] |= uint64_t(1) << ((index >> 2) & 63);
+    return trans_table + index;
+}
+
 void zero_table() {
 #if defined(VELKARO_TT_MMAP) && defined(__linux__)
     // Dropping the pages of a private anonymous mapping makes them read as zero again,
     // without touching every page. Only for very large tables: otherwise the first search
     // of a game would pay for faulting the pages back in on its own clock.
-    if (table_bytes > (size_t(1) << 30) && madvise(trans_table, table_bytes, MADV_DONTNEED) == 0) return;
+    if (mapped_bytes > (size_t(1) << 30) && madvise(trans_table, mapped_bytes, MADV_DONTNEED) == 0) return;
 #endif
-    std::memset(trans_table, 0, tt_entries * sizeof(TransEntry));
+    const uint64_t words = tt_entries / 256;
+    for (uint64_t w = 0; w < words; ++w) {
+        uint64_t bits = written[w];
+        if (!bits) continue;
+        written[w] = 0;
+        TransEntry* const first = trans_table + w * 256;
+        while (bits) std::memset(first + 4 * pop_lsb(bits), 0, TT_BUCKET_SIZE * sizeof(TransEntry));
+    }
 }
 
 // Replacement value: the slot written in the previous search ranks highest, one written in
@@ -83,7 +106,7 @@ void store_bound(uint64_t key, Move move, int depth, int score) {
     const uint32_t lock = tt_lock(key);
     const unsigned d = unsigned(depth) & 255;
     const uint16_t m = uint16_t(move & 0x7FFF);
-    TransEntry* bucket = tt_bucket(key);
+    TransEntry* bucket = written_bucket(key);
     TransEntry* victim = bucket;
     unsigned best = 0;
     for (int i = 0; i < TT_BUCKET_SIZE; ++i) {
@@ -125,9 +148,11 @@ void set_hash_size(int megabytes) {
     release_table();
     // Halve the request until the memory can be had.
     while (entries >= tt_entries_for(1)) {
-        if (TransEntry* t = allocate_zeroed(entries * sizeof(TransEntry))) {
+        const size_t bytes = entries * sizeof(TransEntry) + written_bytes(entries);
+        if (TransEntry* t = allocate_zeroed(bytes)) {
             trans_table = t;
-            table_bytes = entries * sizeof(TransEntry);
+            written = reinterpret_cast<uint64_t*>(t + entries);
+            mapped_bytes = bytes;
             break;
         }
         entries /= 2;
@@ -135,7 +160,9 @@ void set_hash_size(int megabytes) {
     if (!trans_table) {
         entries = sizeof emergency_table / sizeof(TransEntry);
         trans_table = emergency_table;
+        written = emergency_written;
         std::memset(emergency_table, 0, sizeof emergency_table);
+        std::memset(emergency_written, 0, sizeof emergency_written);
     }
     tt_entries = entries;
     tt_mask = entries - TT_BUCKET_SIZE;
@@ -183,7 +210,7 @@ void tt_store_exact(Move move, int depth, int score) {
     const uint64_t key = cur->key;
     const uint32_t lock = tt_lock(key);
     const unsigned d = unsigned(depth) & 255;
-    TransEntry* bucket = tt_bucket(key);
+    TransEntry* bucket = written_bucket(key);
     TransEntry* victim = bucket;
     unsigned best = 0;
     for (int i = 0; i < TT_BUCKET_SIZE; ++i) {

@@ -54,11 +54,13 @@ inline uint64_t tt_mask = 0;               // tt_entries - 4: index of a bucket'
 inline unsigned tt_age = 0;                // 0..255
 alignas(64) inline PvEntry pv_table[PV_ENTRIES];
 
-// (Re)allocates the table for `megabytes` (rounded down to a power of two) and zeroes it,
-// zeroes the PV table and the age. When that much memory cannot be had, the largest smaller
-// power of two that can is used instead, so the engine always has a working table.
+// (Re)allocates the table for `megabytes` (rounded down to a power of two) as fresh memory
+// that reads as zero, zeroes the PV table and the age. When that much memory cannot be had,
+// the largest smaller power of two that can is used instead, so the engine always has a
+// working table.
 void set_hash_size(int megabytes);
-// Zeroes both tables and the age (a new game).
+// Zeroes both tables and the age (a new game). The stores below are the table's only writers
+// of new entries; they mark their buckets, and only marked buckets are zeroed.
 void tt_clear();
 // The age of the next search: +1, wrapping from 255 to 0.
 inline void tt_new_age() { tt_age = (tt_age + 1) & 255; }
