@@ -92,7 +92,8 @@ TEST(Report, VariationLineFieldsAndTheWalk) {
         // Mated and stalemated sides have no legal move: what the table holds for them is dropped.
         {"mate ends the walk", {"d8h4"}, "e1f2", 1000, 0, "d8h4", "", "bestmove d8h4",
          "rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2"},
-        {"stalemate ends the walk", {"f6f7"}, "h8g8", 1000, 0, "f6f7", "", "bestmove f6f7", "7k/8/5QK1/8/8/8/8/8 w - - 0 1"},
+        {"stalemate ends the walk", {"f6f7"}, "h8g8", 1000, 0, "f6f7", "", "bestmove f6f7",
+         "7k/8/5QK1/8/8/8/8/8 w - - 0 1"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

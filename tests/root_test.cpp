@@ -102,7 +102,7 @@ TEST(Root, AspirationWindows) {
 
 // A pass that fails at every width widens its bound up to the mate bound and no further, and
 // the score shown in the meantime never becomes a mate (beyond the bound it would print as a
-// mate for the losing side). The pass at the mate bound lands inside.
+// mate for the wrong side). The pass at the mate bound lands inside.
 TEST(Root, AspirationStopsAtTheMateBound) {
     for (const int side : {-1, 1}) {
         SCOPED_TRACE(side < 0 ? "failing low" : "failing high");

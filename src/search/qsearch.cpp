@@ -283,7 +283,9 @@ template <Colour Us> int qsearch_pv_check_node(int alpha, int beta, int qdepth) 
 
 // The kinds, each result checked against the mate bounds.
 template <Colour Us> int qsearch(int beta, int qdepth) { return node_result(qsearch_node<Us>(beta, qdepth)); }
-template <Colour Us> int qsearch_check(int beta, int qdepth) { return node_result(qsearch_check_node<Us>(beta, qdepth)); }
+template <Colour Us> int qsearch_check(int beta, int qdepth) {
+    return node_result(qsearch_check_node<Us>(beta, qdepth));
+}
 template <Colour Us> int qsearch_pv(int alpha, int beta, int qdepth) {
     return node_result(qsearch_pv_node<Us>(alpha, beta, qdepth));
 }

@@ -180,7 +180,9 @@ template <Colour Us> int search_shallow_check_node(int beta, int depth) {
 }  // namespace
 
 // The kinds, each result checked against the mate bounds.
-template <Colour Us> int search_shallow(int beta, int depth) { return node_result(search_shallow_node<Us>(beta, depth)); }
+template <Colour Us> int search_shallow(int beta, int depth) {
+    return node_result(search_shallow_node<Us>(beta, depth));
+}
 template <Colour Us> int search_shallow_check(int beta, int depth) {
     return node_result(search_shallow_check_node<Us>(beta, depth));
 }

@@ -152,7 +152,7 @@ function mateScoreFaults(game) {
     const reach = wins ? 2 * c.mate - 1 : -2 * c.mate;
     if (Math.abs(c.mate) > 300) found.set(c.side, `mate ${c.mate} at ply ${c.ply}: beyond 300 moves`);
     else if (mated && game.plies - c.ply <= reach && wins === (mated === c.side))
-      found.set(c.side, `mate ${c.mate} at ply ${c.ply}, but ${c.side === mated ? 'it was' : 'it'} mated at ply ${game.plies}`);
+      found.set(c.side, `mate ${c.mate} at ply ${c.ply}, but ${wins ? 'was mated' : 'mated'} at ply ${game.plies}`);
   }
   return [...found].map(([side, reason]) => ({ side, reason }));
 }
