@@ -250,6 +250,9 @@ TEST(MakeMove, RecordFieldsAfterOneMove) {
         {"1rk3r1/pppppppp/8/8/8/8/PPPPPPPP/1RK3R1 b GBgb - 9 1", "O-O-O", 0x03, 0, 0, EMPTY, false},
         {"rk5r/8/8/8/8/8/8/RK5R w HAha - 9 1", "h1h8", 0x0A, 0, 0, B_ROOK, false},
         {"rk5r/8/8/8/8/8/8/RK5R w HAha - 9 1", "b1c1", 0x0C, 0, 10, EMPTY, false},
+        // The fifty-move count stops at 255 instead of wrapping to 0.
+        {"4k3/8/8/8/8/8/8/4K3 w - - 254 1", "e1e2", 0, 0, 255, EMPTY, false},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 255 1", "e8e7", 0, 0, 255, EMPTY, false},
     };
     for (const EffectRow& row : rows) {
         SCOPED_TRACE(std::string(row.fen) + " " + row.move);

@@ -230,12 +230,14 @@ TEST(PositionCommand, LongGamesDropOnlyUnreachableHistory) {
     for (int back = 0; back <= 120; back += 4) EXPECT_EQ(rep_list[rep_top - back], reached.key) << back;
     EXPECT_NE(rep_list[rep_top - 2], reached.key);
 
-    // Thousands of plies without a pawn move: the fifty-move count wraps, the stack stays bounded.
+    // Thousands of plies without a pawn move: the fifty-move count stops at 255 instead of
+    // wrapping, and the stack stays bounded.
     std::string shuffles = "startpos moves";
     for (int i = 0; i < 600; ++i) shuffles += " g1f3 g8f6 f3g1 f6g8";
     shuffles += " g1f3 g8f6";
     EXPECT_EQ(position(shuffles), position("startpos moves g1f3 g8f6"));
     position_command(shuffles.c_str());
+    EXPECT_EQ(cur->fifty, 255);
     EXPECT_LE(cur - ply_stack, MAX_GAME_PLIES);
     EXPECT_LE(rep_top, MAX_GAME_PLIES);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,8 @@ TEST(Report, VariationLineFieldsAndTheWalk) {
         const char* pv;
         const char* ponder;   // ponder_move after the walk, "" for none
         const char* best;     // the bestmove line
+        const char* fen = nullptr;           // the start position when null
+        std::vector<const char*> game = {};  // the game's moves before the root
     };
     const std::vector<Row> rows = {
         // Under a millisecond: time 0 and nps 0, whatever the nodes.
@@ -76,10 +79,32 @@ TEST(Report, VariationLineFieldsAndTheWalk) {
          "g1f3 g8f6 f3g1 f6g8", "g8f6", "bestmove g1f3 ponder g8f6"},
         // A stored move from an empty square fails the move test and ends the line.
         {"unplayable stored move", {"d2d4"}, "e4e5", 3000, 10, "d2d4", "", "bestmove d2d4"},
+        // The start position stands for the third time after f6g8: the game is drawn there.
+        {"a third occurrence in the game ends the walk", {"f6g8", "g1f3", "g8f6", "f3g1"}, nullptr, 1000, 0,
+         "f6g8", "", "bestmove f6g8", nullptr, {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"}},
+        {"a second occurrence does not", {"f6g8", "g1f3", "g8f6", "f3g1"}, nullptr, 1000, 0,
+         "f6g8 g1f3 g8f6 f3g1", "g1f3", "bestmove f6g8 ponder g1f3", nullptr, {"g1f3", "g8f6", "f3g1"}},
+        // The hundredth ply without a capture or pawn move ends the game.
+        {"the fifty-move limit ends the walk", {"g1f3", "g8f6", "f3g1"}, nullptr, 1000, 0, "g1f3 g8f6", "g8f6",
+         "bestmove g1f3 ponder g8f6", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 98 60"},
+        {"a pawn move resets the count", {"e2e4", "g8f6", "g1f3"}, nullptr, 1000, 0, "e2e4 g8f6 g1f3", "g8f6",
+         "bestmove e2e4 ponder g8f6", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 98 60"},
+        // Mated and stalemated sides have no legal move: what the table holds for them is dropped.
+        {"mate ends the walk", {"d8h4"}, "e1f2", 1000, 0, "d8h4", "", "bestmove d8h4",
+         "rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2"},
+        {"stalemate ends the walk", {"f6f7"}, "h8g8", 1000, 0, "f6f7", "", "bestmove f6f7",
+         "7k/8/5QK1/8/8/8/8/8 w - - 0 1"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        search_root(start);
+        search_root(r.fen ? r.fen : start);
+        // The game's moves, then the position reached made the root as the go handler makes it.
+        for (const char* t : r.game) play_move(mv(t));
+        game_key_count = rep_top + 1;
+        std::memcpy(game_keys, rep_list, game_key_count * sizeof(uint64_t));
+        ply_stack[1] = *cur;
+        std::memset(ply_stack + 2, 0, 254 * sizeof(PlyState));
+        cur = ply_stack + 1;
         const std::vector<Move> line = line_of(r.stored);
         store_pv_line(line, r.tail ? mv(r.tail) : 0);
         best_move = line[0];

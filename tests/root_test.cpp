@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <utility>
@@ -79,8 +80,9 @@ TEST(Root, AspirationWindows) {
         {20, 14, {12, 28, 25}, {{12, 28}, {4, 28}, {4, 40}}, {4, 40}},
         {24995, 14, {25000}, {{24987, 30000}}, {}},
         {-24995, 14, {-25000}, {{-30000, -24987}}, {}},
-        // Widened bounds are not clamped again.
-        {-24990, 14, {-25000, -25010, -25020, -25030}, {{-24998, -24982}, {-25006, -24982}, {-25018, -24982}, {-25036, -24982}}, {-25006, -25018, -25036}},
+        // Widened bounds go on into the mate scores; the score shown meanwhile stops at their edge.
+        {-24990, 14, {-25000, -25010, -25020, -25030}, {{-24998, -24982}, {-25006, -24982}, {-25018, -24982}, {-25036, -24982}}, {-25000, -25000, -25000}},
+        {24990, 14, {25000, 25010, 25020, 25030}, {{24982, 24998}, {24982, 25006}, {24982, 25018}, {24982, 25036}}, {25000, 25000, 25000}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE("s " + std::to_string(r.s) + " depth " + std::to_string(r.depth));
@@ -95,6 +97,31 @@ TEST(Root, AspirationWindows) {
         });
         EXPECT_EQ(windows, r.windows);
         EXPECT_EQ(scores, r.scores);
+    }
+}
+
+// A pass that fails at every width widens its bound up to the mate bound and no further, and
+// the score shown in the meantime never becomes a mate (beyond the bound it would print as a
+// mate for the wrong side). The pass at the mate bound lands inside.
+TEST(Root, AspirationStopsAtTheMateBound) {
+    for (const int side : {-1, 1}) {
+        SCOPED_TRACE(side < 0 ? "failing low" : "failing high");
+        std::vector<int> bounds, scores;
+        best_score = side * 20000;
+        root_iteration(side * 20000, 14, [&](int alpha, int beta) {
+            const int bound = side < 0 ? alpha : beta;
+            bounds.push_back(bound);
+            scores.push_back(best_score);
+            EXPECT_EQ(side < 0 ? beta : alpha, side * (20000 - 8));
+            return std::abs(bound) < 30000 && bounds.size() < 100 ? bound : side * 29990;
+        });
+        // The step grows by half each time: ..., 1531, 2296, then 3444 would pass the bound.
+        ASSERT_EQ(bounds.size(), 17u);
+        EXPECT_EQ(bounds[14], side * 24590);
+        EXPECT_EQ(bounds[15], side * 26886);
+        EXPECT_EQ(bounds[16], side * 30000);
+        for (int s : scores) EXPECT_LE(std::abs(s), 25000) << s;
+        EXPECT_EQ(scores[16], side * 25000);
     }
 }
 

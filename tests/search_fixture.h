@@ -16,6 +16,7 @@
 #include "board/types.h"
 #include "eval/evaluate.h"
 #include "protocol/fen.h"
+#include "protocol/report.h"
 #include "protocol/supervisor.h"
 #include "search/search.h"
 #include "search/tt.h"
@@ -31,6 +32,7 @@ inline void search_root(const char* fen) {
     std::memset(&ply_stack[0], 0, sizeof(PlyState));
     std::memset(&ply_stack[2], 0, 254 * sizeof(PlyState));
     cur = ply_stack + 1;
+    game_key_count = 0;
     tt_clear();
     reset_history();
     clear_eval_cache();

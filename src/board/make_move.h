@@ -115,7 +115,8 @@ template <Colour Us, bool Counted = true> inline void make_move(Move m) {
     uint64_t pawn_key = p->pawn_key;
     uint32_t material = p->material;
     PhaseScore psq = p->psq;
-    uint8_t fifty = uint8_t(p->fifty + 1);
+    // The count stops at 255 instead of wrapping: a game past it stays a fifty-move draw.
+    uint8_t fifty = uint8_t(p->fifty + (p->fifty != 255));
     uint8_t ep_square = 0;
 
     const uint8_t rights = uint8_t(p->castling & castle_mask[from] & castle_mask[to]);
@@ -286,7 +287,7 @@ inline void make_null_move() {
     n->material = p->material;
     n->psq = p->psq;
     n->castling = p->castling;
-    n->fifty = uint8_t(p->fifty + 1);
+    n->fifty = uint8_t(p->fifty + (p->fifty != 255));
     n->ep_square = p->ep_square;
     n->captured = p->captured;
     n->white_attacks = p->white_attacks;

@@ -1,5 +1,6 @@
 #include "protocol/report.h"
 
+#include <cassert>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -42,12 +43,26 @@ bool ponder_move_fits() {
     unmake_move(ponder_move);
     return mover_checkers == 0;
 }
+
+// Whether the game is drawn in the position the walk from root has reached, by the fifty-move
+// rule or by a third occurrence of the position, counting the game's positions before the root.
+// (A second occurrence within the walk ends the walk anyway.)
+bool drawn_by_rule(const PlyState* root) {
+    if (cur->fifty >= 100) return true;
+    // The game's positions can recur only while the walk has made no irreversible move.
+    if (cur->fifty < cur - root) return false;
+    int occurrences = 0;
+    for (int i = game_key_count - 2, back = 1; i >= 0 && back <= root->fifty; --i, ++back)
+        occurrences += game_keys[i] == cur->key;
+    return occurrences >= 2;
+}
 }  // namespace
 
 namespace {
 // The variation line of the root move head: number 0 for the single line, else the line's
 // number among several (printed as multipv).
 void send_variation(int64_t elapsed, Move head, int score, int depth, int number) {
+    assert(score >= -SCORE_MATE && score <= SCORE_MATE);  // beyond, the mate text would turn its sign
     int64_t nodes = node_count();
     int seldepth = 0;
     for (const PlyState* r = cur; r < ply_stack + PLY_STACK_SIZE && r->key != 0; ++r) ++seldepth;
@@ -71,7 +86,8 @@ void send_variation(int64_t elapsed, Move head, int score, int depth, int number
         for (;;) {
             play_move(m);
             evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
-            // A stored move that leaves its own king attacked (a key collision) ends the line.
+            // A stored move that leaves its own king attacked (a key collision) ends the line, and
+            // so does any stored move of a mated or stalemated position, which has no legal move.
             Bitboard mover_checkers = board.white_to_move ? cur->black_king_checkers : cur->white_king_checkers;
             if (mover_checkers && cur - root > 1) {
                 unmake_move(m);
@@ -82,7 +98,8 @@ void send_variation(int64_t elapsed, Move head, int score, int depth, int number
             if (cur - root == 2) ponder_move = m;
             bool repeated = false;
             for (int i = 0; i < seen_count; ++i) repeated |= seen[i] == cur->key;
-            if (repeated) break;
+            // Nothing follows a position that the line reached before or that ends the game.
+            if (repeated || drawn_by_rule(root)) break;
             seen[seen_count++] = cur->key;
             m = pv_table_move();
             if (m == 0) break;

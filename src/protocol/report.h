@@ -9,6 +9,11 @@ inline Move ponder_move = 0;     // second move of the last variation walked
 inline int64_t search_start_time = 0;  // microseconds, base of every elapsed time
 inline int64_t cpu_start_time = 0;     // microseconds, base of the load figure
 
+// The game's position keys, the set-up position first and the search root last, as the go
+// handler found them: the variation walk counts repetitions of the game against them.
+inline uint64_t game_keys[REP_LIST_SIZE];
+inline int game_key_count = 0;
+
 // Writes "cp N" or "mate N" for score into buffer (24 bytes) and returns it.
 char* score_text(int score, char* buffer);
 void send_pv_info(int64_t elapsed, int score);

@@ -89,6 +89,8 @@ void run_go() {
     const int root_index = int(cur - ply_stack);
     for (int i = 0; i <= root_index; ++i) rep_list[i] = ply_stack[i].key;
     rep_top = root_index;
+    std::memcpy(game_keys, rep_list, (root_index + 1) * sizeof(uint64_t));
+    game_key_count = root_index + 1;
     if (untimed_search) {
         // Without a clock only positions that occurred twice count as repetitions.
         for (int i = 0; i < root_index; ++i) {

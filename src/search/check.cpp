@@ -85,10 +85,14 @@ int search_in_check(int beta, int depth, Move x) {
 
 }  // namespace
 
-template <Colour Us> int search_cut_check(int beta, int depth) { return search_in_check<Us, CUT>(beta, depth, 0); }
-template <Colour Us> int search_all_check(int beta, int depth) { return search_in_check<Us, ALL>(beta, depth, 0); }
+template <Colour Us> int search_cut_check(int beta, int depth) {
+    return node_result(search_in_check<Us, CUT>(beta, depth, 0));
+}
+template <Colour Us> int search_all_check(int beta, int depth) {
+    return node_result(search_in_check<Us, ALL>(beta, depth, 0));
+}
 template <Colour Us> int search_excluded_check(int beta, int depth, Move excluded) {
-    return search_in_check<Us, EXCLUDED>(beta, depth, excluded);
+    return node_result(search_in_check<Us, EXCLUDED>(beta, depth, excluded));
 }
 
 template int search_cut_check<WHITE>(int, int);

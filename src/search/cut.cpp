@@ -144,10 +144,14 @@ int search_null_window(int beta, int depth, Move x) {
 
 }  // namespace
 
-template <Colour Us> int search_cut(int beta, int depth) { return search_null_window<Us, CUT>(beta, depth, 0); }
-template <Colour Us> int search_all(int beta, int depth) { return search_null_window<Us, ALL>(beta, depth, 0); }
+template <Colour Us> int search_cut(int beta, int depth) {
+    return node_result(search_null_window<Us, CUT>(beta, depth, 0));
+}
+template <Colour Us> int search_all(int beta, int depth) {
+    return node_result(search_null_window<Us, ALL>(beta, depth, 0));
+}
 template <Colour Us> int search_excluded(int beta, int depth, Move excluded) {
-    return search_null_window<Us, EXCLUDED>(beta, depth, excluded);
+    return node_result(search_null_window<Us, EXCLUDED>(beta, depth, excluded));
 }
 
 template int search_cut<WHITE>(int, int);

@@ -26,10 +26,8 @@ template <Colour Us> int prepare_evasions(MovePicker* p, Move h) {
     return int(end - p->move_list);
 }
 
-}  // namespace
-
 template <Colour Us>
-int search_pv(int alpha, int beta, int depth, bool in_check) {
+int search_pv_node(int alpha, int beta, int depth, bool in_check) {
     constexpr Colour Them = opposite(Us);
 
     count_node_entry();
@@ -136,6 +134,13 @@ int search_pv(int alpha, int beta, int depth, bool in_check) {
         tt_store_upper(cur->key, depth, best);
     }
     return best;
+}
+
+}  // namespace
+
+// The kind, its result checked against the mate bounds.
+template <Colour Us> int search_pv(int alpha, int beta, int depth, bool in_check) {
+    return node_result(search_pv_node<Us>(alpha, beta, depth, in_check));
 }
 
 template int search_pv<WHITE>(int, int, int, bool);

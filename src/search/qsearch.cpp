@@ -101,10 +101,8 @@ inline int pv_quiesce_result(Move best_move, int best) {
     return best;
 }
 
-}  // namespace
-
 // Null-window quiescence, side to move not in check.
-template <Colour Us> int qsearch(int beta, int qdepth) {
+template <Colour Us> int qsearch_node(int beta, int qdepth) {
     constexpr Colour Them = opposite(Us);
     int score;
     Move hash;
@@ -145,7 +143,7 @@ template <Colour Us> int qsearch(int beta, int qdepth) {
 
 // Null-window quiescence in check. Far below beta only capturing evasions are searched and
 // the result is at least a floor above the evaluation, even when the position is mate.
-template <Colour Us> int qsearch_check(int beta, int qdepth) {
+template <Colour Us> int qsearch_check_node(int beta, int qdepth) {
     constexpr Colour Them = opposite(Us);
     int score;
     Move hash;
@@ -186,7 +184,7 @@ template <Colour Us> int qsearch_check(int beta, int qdepth) {
 }
 
 // Full-window quiescence, not in check.
-template <Colour Us> int qsearch_pv(int alpha, int beta, int qdepth) {
+template <Colour Us> int qsearch_pv_node(int alpha, int beta, int qdepth) {
     constexpr Colour Them = opposite(Us);
     int score;
     Move hash;
@@ -257,7 +255,7 @@ template <Colour Us> int qsearch_pv(int alpha, int beta, int qdepth) {
 }
 
 // Full-window quiescence in check: every evasion of the mask is searched.
-template <Colour Us> int qsearch_pv_check(int alpha, int beta, int qdepth) {
+template <Colour Us> int qsearch_pv_check_node(int alpha, int beta, int qdepth) {
     constexpr Colour Them = opposite(Us);
     int score;
     Move hash;
@@ -279,6 +277,20 @@ template <Colour Us> int qsearch_pv_check(int alpha, int beta, int qdepth) {
         if (try_pv_quiesce<Us, true>(Move(w & 0x7FFF), alpha, beta, qdepth, best, best_move)) return best;
     }
     return pv_quiesce_result(best_move, best);
+}
+
+}  // namespace
+
+// The kinds, each result checked against the mate bounds.
+template <Colour Us> int qsearch(int beta, int qdepth) { return node_result(qsearch_node<Us>(beta, qdepth)); }
+template <Colour Us> int qsearch_check(int beta, int qdepth) {
+    return node_result(qsearch_check_node<Us>(beta, qdepth));
+}
+template <Colour Us> int qsearch_pv(int alpha, int beta, int qdepth) {
+    return node_result(qsearch_pv_node<Us>(alpha, beta, qdepth));
+}
+template <Colour Us> int qsearch_pv_check(int alpha, int beta, int qdepth) {
+    return node_result(qsearch_pv_check_node<Us>(alpha, beta, qdepth));
 }
 
 template int qsearch<WHITE>(int, int);

@@ -2,6 +2,7 @@
 // and the result the go handler reports.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "board/types.h"
@@ -61,6 +62,10 @@ uint32_t root_order_key(Move m, Move hash_move);
 // scores get one full-window pass; otherwise an aspiration window of 8 around s widens the
 // failing bound by a growing step until a pass lands inside it. pass(alpha, beta) runs one
 // pass over the root list and returns its score.
+//
+// A widened bound stops at the mate bound, and best_score, which the final report shows when
+// the search stops during the next pass, takes it only up to the edge of the mate scores: a
+// bound is no mate found, and beyond the mate bound it would print as a mate for the wrong side.
 template <class Pass> void root_iteration(int s, int depth, Pass&& pass) {
     if (depth < 14 || s < -SCORE_MATE_ZONE || s > SCORE_MATE_ZONE) {
         pass(-SCORE_MATE, SCORE_MATE);
@@ -71,12 +76,12 @@ template <class Pass> void root_iteration(int s, int depth, Pass&& pass) {
     int delta = 8;
     for (;;) {
         const int v = pass(alpha, beta);
-        if (v <= alpha) {
-            alpha -= delta;
-            best_score = alpha;
-        } else if (v >= beta) {
-            beta += delta;
-            best_score = beta;
+        if (v <= alpha && alpha > -SCORE_MATE) {
+            alpha = std::max(alpha - delta, -SCORE_MATE);
+            best_score = std::max(alpha, -SCORE_MATE_ZONE);
+        } else if (v >= beta && beta < SCORE_MATE) {
+            beta = std::min(beta + delta, SCORE_MATE);
+            best_score = std::min(beta, SCORE_MATE_ZONE);
         } else {
             return;
         }

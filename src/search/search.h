@@ -2,11 +2,20 @@
 // Depths are in half plies (a move costs 2); scores are from the side to move's view.
 #pragma once
 
+#include <cassert>
+
 #include "board/types.h"
 
 constexpr int SCORE_MATE = 30000;
 constexpr int SCORE_MATE_ZONE = 25000;
 constexpr int SCORE_LIMIT = 29999;
+
+// What a node returns, checked in builds with assertions: every score lies within the mate
+// bounds, so that the table's 16 bits hold it and a report never turns it into a false mate.
+inline int node_result(int score) {
+    assert(score >= -SCORE_MATE && score <= SCORE_MATE);
+    return score;
+}
 
 // The node kinds, one template per kind; each is instantiated for both colours in its file.
 // Quiescence (not in check / in check, null window / full window).

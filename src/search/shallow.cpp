@@ -8,7 +8,9 @@
 
 using namespace node;
 
-template <Colour Us> int search_shallow(int beta, int depth) {
+namespace {
+
+template <Colour Us> int search_shallow_node(int beta, int depth) {
     constexpr Colour Them = opposite(Us);
     if (stack_exhausted()) return cur->static_eval;
     int score;
@@ -119,7 +121,7 @@ template <Colour Us> int search_shallow(int beta, int depth) {
     return best;
 }
 
-template <Colour Us> int search_shallow_check(int beta, int depth) {
+template <Colour Us> int search_shallow_check_node(int beta, int depth) {
     constexpr Colour Them = opposite(Us);
     int score;
     Move hash;
@@ -173,6 +175,16 @@ template <Colour Us> int search_shallow_check(int beta, int depth) {
     if (skipped && best < -SCORE_MATE_ZONE) best = beta - 1;
     tt_store_upper(cur->key, d_store, best);
     return best;
+}
+
+}  // namespace
+
+// The kinds, each result checked against the mate bounds.
+template <Colour Us> int search_shallow(int beta, int depth) {
+    return node_result(search_shallow_node<Us>(beta, depth));
+}
+template <Colour Us> int search_shallow_check(int beta, int depth) {
+    return node_result(search_shallow_check_node<Us>(beta, depth));
 }
 
 template int search_shallow<WHITE>(int, int);

@@ -4,8 +4,9 @@
 //       --tc 2000+50 --option2 "Skill Level=0" --pgn games.pgn [--require-clean]
 //
 // Every bestmove is checked against the rules; an illegal or missing move, a loss on time
-// (over the clock by more than 50 ms), a crash or a hang is a fault. The last line is a
-// summary of results and faults, from the first engine's point of view.
+// (over the clock by more than 50 ms), a crash or a hang is a fault. So is a reported mate
+// score that cannot be right (see mateScoreFaults). The last line is a summary of results and
+// faults, from the first engine's point of view.
 import { spawn } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
@@ -97,7 +98,8 @@ class Engine {
     });
   }
 
-  async waitFor(prefix, timeoutMs) {
+  // The next line that starts with prefix; every line passed over goes to onLine, if given.
+  async waitFor(prefix, timeoutMs, onLine = null) {
     const deadline = Date.now() + timeoutMs;
     for (;;) {
       const left = deadline - Date.now();
@@ -105,6 +107,7 @@ class Engine {
       const line = await this.readLine(left);
       if (line === null) return null;
       if (line.startsWith(prefix)) return line;
+      if (onLine) onLine(line);
     }
   }
 
@@ -129,7 +132,30 @@ class Engine {
   }
 }
 
-const faults = { illegal: 0, missing: 0, time: 0, crash: 0, hang: 0 };
+const faults = { illegal: 0, missing: 0, time: 0, crash: 0, hang: 0, score: 0 };
+
+// The mate scores an engine reports (bounds aside) while it thinks at a ply, as claims.
+function noteMateClaim(claims, side, ply, line) {
+  const m = /\bscore mate (-?\d+)/.exec(line);
+  if (m && !/\b(lower|upper)bound\b/.test(line)) claims.push({ side, ply, mate: parseInt(m[1], 10) });
+}
+
+// The impossible mate claims of a finished game, at most one per side: a distance above 300
+// moves, or, in a game won by mate within the claimed distance, a claim for the wrong side
+// (mate N > 0 says the side mates within 2N - 1 plies, mate -N that it is mated within 2N).
+function mateScoreFaults(game) {
+  const found = new Map();
+  const mated = game.reason === 'checkmate' ? (game.result === '1-0' ? 'b' : 'w') : null;
+  for (const c of game.claims || []) {
+    if (found.has(c.side)) continue;
+    const wins = c.mate > 0;
+    const reach = wins ? 2 * c.mate - 1 : -2 * c.mate;
+    if (Math.abs(c.mate) > 300) found.set(c.side, `mate ${c.mate} at ply ${c.ply}: beyond 300 moves`);
+    else if (mated && game.plies - c.ply <= reach && wins === (mated === c.side))
+      found.set(c.side, `mate ${c.mate} at ply ${c.ply}, but ${wins ? 'was mated' : 'mated'} at ply ${game.plies}`);
+  }
+  return [...found].map(([side, reason]) => ({ side, reason }));
+}
 
 // Plays one game; returns { result: '1-0' | '0-1' | '1/2-1/2', reason, moves, fault }.
 async function playGame(white, black, fen, args) {
@@ -137,7 +163,8 @@ async function playGame(white, black, fen, args) {
   const uciMoves = [];
   const clock = { w: args.baseMs, b: args.baseMs };
   const engines = { w: white, b: black };
-  const done = (r) => ({ ...r, moves: uciMoves, plies: uciMoves.length });
+  const claims = [];
+  const done = (r) => ({ ...r, moves: uciMoves, plies: uciMoves.length, claims });
   for (const e of [white, black]) {
     e.send('ucinewgame');
     if (!(await e.ready())) return done({ result: null, reason: 'no readyok', fault: e.exited ? 'crash' : 'hang', side: e === white ? 'w' : 'b' });
@@ -155,7 +182,7 @@ async function playGame(white, black, fen, args) {
     engine.send(`position fen ${fen}${uciMoves.length ? ' moves ' + uciMoves.join(' ') : ''}`);
     engine.send(`go wtime ${Math.max(1, Math.round(clock.w))} btime ${Math.max(1, Math.round(clock.b))} winc ${args.incMs} binc ${args.incMs}`);
     const t0 = process.hrtime.bigint();
-    const line = await engine.waitFor('bestmove', clock[side] + 5000);
+    const line = await engine.waitFor('bestmove', clock[side] + 5000, (l) => noteMateClaim(claims, side, ply, l));
     const used = Number(process.hrtime.bigint() - t0) / 1e6;
     const loser = side === 'w' ? '0-1' : '1-0';
     if (line === null) {
@@ -216,6 +243,10 @@ async function main() {
       const who = (game.side === 'w') === e1White ? 'engine1' : 'engine2';
       console.log(`game ${g + 1}: FAULT ${game.fault} by ${who}: ${game.reason}`);
     }
+    for (const f of mateScoreFaults(game)) {
+      faults.score++;
+      console.log(`game ${g + 1}: FAULT score by ${(f.side === 'w') === e1White ? 'engine1' : 'engine2'}: ${f.reason}`);
+    }
     console.log(`game ${g + 1}: ${e1White ? 'engine1-engine2' : 'engine2-engine1'} ${game.result} (${game.reason}) ${game.plies} plies`);
     const [n1, n2] = [basename(args.engine1), basename(args.engine2)];
     pgn += pgnOf(game, g + 1, e1White ? n1 : n2, e1White ? n2 : n1, fen) + '\n';
@@ -235,7 +266,7 @@ async function main() {
   const faultCount = Object.values(faults).reduce((a, b) => a + b, 0);
   console.log(`Summary: games ${args.games} wins ${score.wins} draws ${score.draws} losses ${score.losses} ` +
     `faults ${faultCount} (illegal ${faults.illegal}, missing ${faults.missing}, time ${faults.time}, ` +
-    `crash ${faults.crash}, hang ${faults.hang})`);
+    `crash ${faults.crash}, hang ${faults.hang}, score ${faults.score})`);
   process.exit(args.requireClean && faultCount > 0 ? 1 : 0);
 }
 

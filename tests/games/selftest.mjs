@@ -11,6 +11,8 @@ const cases = [
   { mode: 'crash', fault: 'crash 1' },
   { mode: 'silent', fault: 'hang 1' },
   { mode: 'slow', fault: 'time 1' },
+  { mode: 'wrongmate', fault: 'score 1' },
+  { mode: 'farmate', fault: 'score 1' },
 ];
 let failed = 0;
 for (const c of cases) {
