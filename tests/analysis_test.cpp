@@ -149,6 +149,8 @@ TEST(Analysis, MateLimitWithoutTheMateWaitsForStop) {
         {"8/8/4k3/8/8/4K3/8/8 w - - 0 1", "go mate 3", false},  // every depth is reached at once
         {"8/8/4k3/8/8/4K3/8/8 w - - 0 1", "go mate 3 depth 6", true},
         {"startpos", "go mate 3 movetime 200", true},
+        // Told to search until stop, a found mate does not end it either.
+        {"6k1/pp4p1/2p5/2bp4/8/P5Pb/1P3rrP/2BRRN1K b - - 0 1", "go infinite mate 2", false},
     };
     EngineProcess engine;
     start(engine);

@@ -155,4 +155,6 @@ void parse_go(const char* line) {
     // A mate search with nothing else to end it runs until it is told, as an infinite one.
     const bool only_mate = mate_limit && depth_limit == 255 && time_hard_limit == TIME_UNLIMITED && !node_limit;
     infinite_search = infinite_seen || only_mate;
+    // go infinite is told when to end: not even a proven mate ends it.
+    if (infinite_seen) mate_limit = 0;
 }

@@ -144,7 +144,7 @@ void send_lines(int64_t elapsed) {
 }
 
 void report_lines(int depth) {
-    if (depth > 8) send_lines(tick_ms() * 1000 - search_start_time);
+    if (depth > 8) send_lines(tick_us() - search_start_time);
 }
 
 void report_depth_started(int depth) {
@@ -155,14 +155,14 @@ void report_depth_started(int depth) {
 }
 
 void report_root_move(int depth, Move m, int number) {
-    if (depth <= 12 || tick_ms() * 1000 - search_start_time <= 4000000) return;
+    if (depth <= 12 || tick_us() - search_start_time <= 4000000) return;
     char text[8], line[64];
     std::snprintf(line, sizeof line, "info currmove %s currmovenumber %d\n", move_text(m, text), number);
     send_text(line);
 }
 
 void report_best_line(int depth, int score) {
-    if (depth > 8) send_pv_info(tick_ms() * 1000 - search_start_time, score);
+    if (depth > 8) send_pv_info(tick_us() - search_start_time, score);
 }
 
 void send_cpu_info(int64_t elapsed) {
@@ -170,7 +170,7 @@ void send_cpu_info(int64_t elapsed) {
     last_cpu_info_time = elapsed;
     int64_t time_ms = elapsed / 1000;
     int32_t nps = int32_t(per_second(nodes, time_ms));
-    int32_t busy = int32_t(uint32_t(uint64_t(tick_ms() * 1000 - cpu_start_time)));
+    int32_t busy = int32_t(uint32_t(uint64_t(tick_us() - cpu_start_time)));
     int cpuload = elapsed ? int(double(busy) / double(elapsed) * 1000) : 1000;
     char line[160];
     std::snprintf(line, sizeof line, "info time %" PRId64 " nodes %" PRId64 " nps %d hashfull %d cpuload %d\n",
