@@ -15,7 +15,7 @@ import { Chess, normalizeMove } from 'chessops/chess';
 import { makeFen, parseFen } from 'chessops/fen';
 import { makeSanAndPlay } from 'chessops/san';
 import { parseUci } from 'chessops/util';
-import { noteMateClaim, parseArgs, runMatch } from './referee.mjs';
+import { askMove, parseArgs, runMatch } from './referee.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -53,21 +53,10 @@ async function playGame(white, black, fen, args) {
     if (ply >= args.maxPlies) return done({ result: '1/2-1/2', reason: 'move limit' });
 
     const side = pos.turn === 'white' ? 'w' : 'b';
-    const engine = engines[side];
-    engine.send(`position fen ${fen}${uciMoves.length ? ' moves ' + uciMoves.join(' ') : ''}`);
-    engine.send(`go wtime ${Math.max(1, Math.round(clock.w))} btime ${Math.max(1, Math.round(clock.b))} winc ${args.incMs} binc ${args.incMs}`);
-    const t0 = process.hrtime.bigint();
-    const line = await engine.waitFor('bestmove', clock[side] + 5000, (l) => noteMateClaim(claims, side, ply, l));
-    const used = Number(process.hrtime.bigint() - t0) / 1e6;
+    const asked = await askMove(engines[side], fen, uciMoves, clock, side, ply, claims, args);
     const loser = side === 'w' ? '0-1' : '1-0';
-    if (line === null) {
-      return done({ result: loser, reason: engine.exited ? 'crash' : 'hang', fault: engine.exited ? 'crash' : 'hang', side });
-    }
-    clock[side] -= used;
-    if (clock[side] < -50) return done({ result: loser, reason: `time forfeit (${(-clock[side]).toFixed(0)} ms over)`, fault: 'time', side });
-    clock[side] += args.incMs;
-
-    const text = line.split(/\s+/)[1] || '';
+    if (asked.fault) return done({ result: loser, reason: asked.reason, fault: asked.fault, side });
+    const text = asked.text;
     const move = /^[a-h][1-8][a-h][1-8][nbrq]?$/.test(text) ? parseUci(text) : undefined;
     // A castling written as the king's move to its g- or c-file square is not Chess960 text.
     if (!move || !pos.isLegal(move) || normalizeMove(pos, move).to !== move.to) {

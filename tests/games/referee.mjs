@@ -146,6 +146,22 @@ export function mateScoreFaults(game) {
   return [...found].map(([side, reason]) => ({ side, reason }));
 }
 
+// Asks the engine on move for its move on the game's clocks and charges its clock: { text } with
+// the move text of its bestmove, or { fault, reason } for a crash, a hang or a loss on time
+// (over the clock by more than 50 ms). Mate scores it reports on the way go to claims.
+export async function askMove(engine, fen, uciMoves, clock, side, ply, claims, args) {
+  engine.send(`position fen ${fen}${uciMoves.length ? ' moves ' + uciMoves.join(' ') : ''}`);
+  engine.send(`go wtime ${Math.max(1, Math.round(clock.w))} btime ${Math.max(1, Math.round(clock.b))} winc ${args.incMs} binc ${args.incMs}`);
+  const t0 = process.hrtime.bigint();
+  const line = await engine.waitFor('bestmove', clock[side] + 5000, (l) => noteMateClaim(claims, side, ply, l));
+  const used = Number(process.hrtime.bigint() - t0) / 1e6;
+  if (line === null) return { fault: engine.exited ? 'crash' : 'hang', reason: engine.exited ? 'crash' : 'hang' };
+  clock[side] -= used;
+  if (clock[side] < -50) return { fault: 'time', reason: `time forfeit (${(-clock[side]).toFixed(0)} ms over)` };
+  clock[side] += args.incMs;
+  return { text: line.split(/\s+/)[1] || '' };
+}
+
 // Plays args.games games between the two engines, each opening with both colours, and prints a
 // line a game and a summary of results and faults from the first engine's point of view.
 // playGame(white, black, fen, args) returns { result, reason, plies, claims, fault, side } with
