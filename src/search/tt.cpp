@@ -166,13 +166,13 @@ void set_hash_size(int megabytes) {
     }
     tt_entries = entries;
     tt_mask = entries - TT_BUCKET_SIZE;
-    std::memset(pv_table, 0, sizeof pv_table);
+    std::memset(pv_table, 0, PV_ENTRIES * sizeof(PvEntry));
     tt_age = 0;
 }
 
 void tt_clear() {
     if (trans_table) zero_table();
-    std::memset(pv_table, 0, sizeof pv_table);
+    std::memset(pv_table, 0, PV_ENTRIES * sizeof(PvEntry));
     tt_age = 0;
 }
 
