@@ -10,6 +10,7 @@
 #include "protocol/protocol.h"
 #include "protocol/report.h"
 #include "search/root.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 namespace {
@@ -32,9 +33,9 @@ uint32_t node_check_mask(int64_t limit) {
 uint32_t supervisor_every = 1;
 uint32_t period_calls = 0;
 
-// The go's node limit is reached. Not before the root has a move to play: its legality tests
-// count as nodes too.
-bool node_limit_reached() { return node_limit && !pondering && best_move && node_count() >= node_limit; }
+// The go's node limit is reached, counting every search thread. Not before the root has a move
+// to play: its legality tests count as nodes too.
+bool node_limit_reached() { return node_limit && !pondering && best_move && total_node_count() >= node_limit; }
 
 // Takes back every record above the root, moves and null moves alike.
 void unwind_to_root() {
@@ -110,14 +111,16 @@ void run_go() {
     previous_score = -30000;
     easy_move = false;
     search_running = true;
+    const SearchLimits limits{
+        .untimed = untimed_search, .lines = multi_pv, .allowed = search_moves, .allowed_count = search_move_count};
+    start_helpers(limits);
     try {
-        const SearchLimits limits{
-            .untimed = untimed_search, .lines = multi_pv, .allowed = search_moves, .allowed_count = search_move_count};
         if (board.white_to_move) root_search_white(limits);
         else root_search_black(limits);
         hold_until_told();
     } catch (const SearchAborted&) {
     }
+    stop_helpers();
     search_running = false;
     // Several lines are reported as the last completed pass found them, and its first line
     // is the move played, whatever a pass cut short had reached.

@@ -91,5 +91,10 @@ template <class Pass> void root_iteration(int s, int depth, Pass&& pass) {
     }
 }
 
+// The driver of helper search thread `index` (1 and up), for the side to move: the main
+// driver's iterations on the same root moves and lines, each helper leaving out its own set
+// of depths.
+void helper_root_search(int index, const SearchLimits& limits);
+
 void root_search_white(const SearchLimits& limits);
 void root_search_black(const SearchLimits& limits);

@@ -1,0 +1,47 @@
+// Helper search threads: they search the main thread's root beside it, each on its own board,
+// stacks and caches, and share only the transposition table. The main thread alone reads
+// input, keeps the clock, reports and plays; the helpers never print.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "board/types.h"
+#include "search/root.h"
+
+constexpr int MAX_SEARCH_THREADS = 256;
+
+// Search threads, the main one included (1 to MAX_SEARCH_THREADS).
+int search_threads();
+// Sets the number of search threads; only while no search runs. Helpers are created and
+// ended here, never per search, and wait between searches.
+void set_search_threads(int n);
+
+// Starts every helper on the main thread's root (the board, the record at cur and the
+// repetition list as they stand now) under the main thread's limits: the same root moves and
+// the same number of lines. Does nothing with one search thread.
+void start_helpers(const SearchLimits& limits);
+// Tells the helpers that the search has ended and waits until each one has left it.
+void stop_helpers();
+// Ends every helper thread (the program is about to end).
+void end_helpers();
+// A new game: each helper clears its evaluation cache and learned gains before its next search.
+void helpers_new_game();
+
+// Set from the end of the main thread's search until every helper has left its own; clear
+// whenever the main thread searches.
+inline std::atomic<bool> helpers_stop{false};
+// Thrown inside a helper's search to leave it; caught at the top of the helper.
+struct HelperStopped {};
+// A helper leaves its search here once the main thread's has ended. The helpers also look
+// every supervisor period of make, but a PV node's internal deepening can run long without
+// making a move.
+inline void poll_helper_stop() {
+    if (helpers_stop.load(std::memory_order_relaxed)) [[unlikely]] throw HelperStopped{};
+}
+
+// Nodes the helpers have counted in the current or last search: exact once stop_helpers has
+// returned, up to one supervisor period per helper behind while they run.
+int64_t helper_node_count();
+// The nodes of every search thread.
+inline int64_t total_node_count() { return node_count() + helper_node_count(); }
