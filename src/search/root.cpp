@@ -174,23 +174,9 @@ template <Colour Us> void root_search(const SearchLimits& limits) {
     const bool in_check = gen_root_moves<Us>();
 
     // What the table knows of the root.
-    Move exact_move = 0, hash_move = 0;
-    int exact_score = 0, exact_depth = 0;
-    {
-        const TransEntry* bucket = tt_bucket(cur->key);
-        const uint32_t lock = tt_lock(cur->key);
-        unsigned hash_depth = 0;
-        for (int i = 0; i < TT_BUCKET_SIZE; ++i) {
-            const TransEntry& e = bucket[i];
-            if (e.lock != lock) continue;
-            if (e.flags & TT_EXACT) {
-                exact_move = e.move;
-                exact_score = e.score_upper;
-                exact_depth = e.depth_lower;
-            }
-            tt_take_hash_move(e, hash_depth, hash_move);
-        }
-    }
+    const RootEntry known = tt_root_entry(cur->key);
+    const Move exact_move = known.exact_move, hash_move = known.hash_move;
+    const int exact_score = known.exact_score, exact_depth = known.exact_depth;
 
     // A table move is played at once only when the previous search ran fully and deep enough,
     // both table readings agree, and a verification search finds nothing close to it. It must

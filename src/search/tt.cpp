@@ -198,6 +198,24 @@ Move tt_hash_move(uint64_t key) {
     return m;
 }
 
+RootEntry tt_root_entry(uint64_t key) {
+    const TransEntry* bucket = tt_bucket(key);
+    const uint32_t lock = tt_lock(key);
+    unsigned hash_depth = 0;
+    RootEntry r;
+    for (int i = 0; i < TT_BUCKET_SIZE; ++i) {
+        const TransEntry& e = bucket[i];
+        if (e.lock != lock) continue;
+        if (e.flags & TT_EXACT) {
+            r.exact_move = e.move;
+            r.exact_score = e.score_upper;
+            r.exact_depth = e.depth_lower;
+        }
+        tt_take_hash_move(e, hash_depth, r.hash_move);
+    }
+    return r;
+}
+
 const PvEntry* pv_find(uint64_t key) {
     const PvEntry* bucket = pv_bucket(key);
     for (int i = 0; i < TT_BUCKET_SIZE; ++i)

@@ -95,6 +95,15 @@ inline bool tt_take_hash_move(const TransEntry& e, unsigned& best_lower, Move& h
 }
 // The move for ordering: key's hash move by the rule above, 0 when none.
 Move tt_hash_move(uint64_t key);
+// What the root driver reads from the root's bucket: the move, upper score and lower depth of
+// the last exact slot, and the hash move by the rule above (0 when absent).
+struct RootEntry {
+    Move exact_move = 0;
+    int exact_score = 0;
+    int exact_depth = 0;
+    Move hash_move = 0;
+};
+RootEntry tt_root_entry(uint64_t key);
 // The first PV slot holding key, or nullptr.
 const PvEntry* pv_find(uint64_t key);
 
