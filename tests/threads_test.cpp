@@ -287,3 +287,80 @@ TEST(ThreadsProtocol, CommandsDuringAThreadedSearch) {
         EXPECT_EQ(engine.wait_exit(10000), 0);
     }
 }
+
+namespace {
+// The value after `word` in a line, or -1.
+long long field(const std::string& line, const std::string& word) {
+    const size_t at = line.find(" " + word + " ");
+    return at == std::string::npos ? -1 : std::stoll(line.substr(at + word.size() + 2));
+}
+std::string first_pv_move(const std::string& line) {
+    const size_t at = line.find(" pv ");
+    return at == std::string::npos ? "" : line.substr(at + 4, line.find(' ', at + 4) - at - 4);
+}
+}  // namespace
+
+// The analysis limits with helpers running: the node limit counts every thread's nodes, a
+// proven mate ends the search, the helpers search only the listed root moves, and several
+// lines come in score order; the main thread's result is the one reported and played.
+TEST(ThreadsProtocol, AnalysisLimitsCountEveryThread) {
+    struct Row {
+        std::string multipv, position, go;
+        long long nodes_at_least, nodes_at_most;  // of the last variation line; -1: not checked
+        std::vector<std::string> allowed;         // bestmove and every line's first move
+        const char* score;                        // of the last line, or null
+        size_t lines;                             // lines of the final report
+    };
+    const Row rows[] = {
+        {"1", "position startpos", "go nodes 50000", 50000, 55000, {}, nullptr, 1},
+        {"1", "position startpos moves e2e4", "go nodes 2000", 2000, 3000, {}, nullptr, 1},
+        {"1", "position fen r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 10", "go mate 2", -1, -1,
+         {"d5f6"}, "mate 2", 1},
+        {"1", "position startpos", "go depth 8 searchmoves a2a3 h2h3", -1, -1, {"a2a3", "h2h3"}, nullptr, 1},
+        {"3", "position startpos moves e2e4 e7e5 g1f3 b8c6", "go depth 8", -1, -1, {}, nullptr, 3},
+        {"2", "position startpos", "go depth 8 searchmoves a2a3 h2h3 g1f3", -1, -1, {"a2a3", "h2h3", "g1f3"}, nullptr, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.position + " " + r.go);
+        EngineProcess engine;
+        start(engine, 4, r.position);
+        engine.send("setoption name MultiPV value " + r.multipv);
+        engine.send(r.go);
+        const auto out = lines_to_bestmove(engine, 30000);
+        ASSERT_FALSE(out.empty());
+        ASSERT_EQ(out.back().rfind("bestmove ", 0), 0u) << out.back();
+        const std::string best = out.back().substr(9, out.back().find(' ', 9) - 9);
+        // The final report: the variation lines after the last "info depth" line.
+        std::vector<std::string> final_lines;
+        for (const std::string& l : out) {
+            if (l.rfind("info depth ", 0) == 0) final_lines.clear();
+            if (l.find(" pv ") != std::string::npos) final_lines.push_back(l);
+        }
+        ASSERT_GE(final_lines.size(), r.lines);
+        final_lines.erase(final_lines.begin(), final_lines.end() - long(r.lines));
+        const std::string& last = final_lines.back();
+        if (r.nodes_at_least >= 0) {
+            EXPECT_GE(field(last, "nodes"), r.nodes_at_least) << last;
+            EXPECT_LE(field(last, "nodes"), r.nodes_at_most) << last;
+        }
+        if (r.score) {
+            EXPECT_NE(last.find(std::string(" score ") + r.score + " "), std::string::npos) << last;
+        }
+        EXPECT_EQ(first_pv_move(final_lines.front()), best);
+        std::vector<std::string> firsts;
+        for (size_t i = 0; i < final_lines.size(); ++i) {
+            const std::string move = first_pv_move(final_lines[i]);
+            EXPECT_EQ(std::count(firsts.begin(), firsts.end(), move), 0) << final_lines[i];
+            firsts.push_back(move);
+            if (!r.allowed.empty()) {
+                EXPECT_NE(std::find(r.allowed.begin(), r.allowed.end(), move), r.allowed.end()) << final_lines[i];
+            }
+            if (r.lines > 1) {
+                EXPECT_EQ(field(final_lines[i], "multipv"), long(i + 1)) << final_lines[i];
+                if (i > 0 && field(final_lines[i], "cp") != -1 && field(final_lines[i - 1], "cp") != -1) {
+                    EXPECT_LE(field(final_lines[i], "cp"), field(final_lines[i - 1], "cp")) << final_lines[i];
+                }
+            }
+        }
+    }
+}

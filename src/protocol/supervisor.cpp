@@ -113,7 +113,9 @@ void run_go() {
     search_running = true;
     const SearchLimits limits{
         .untimed = untimed_search, .lines = multi_pv, .allowed = search_moves, .allowed_count = search_move_count};
-    start_helpers(limits);
+    // While pondering no node limit applies (see node_limit_reached); the helpers then search
+    // without a budget even after ponderhit, and the main thread alone keeps the limit.
+    start_helpers(limits, pondering ? 0 : node_limit);
     try {
         if (board.white_to_move) root_search_white(limits);
         else root_search_black(limits);

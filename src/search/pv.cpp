@@ -5,7 +5,6 @@
 
 #include "board/attacks.h"
 #include "search/child_calls.h"
-#include "search/threads.h"
 
 namespace {
 
@@ -37,7 +36,6 @@ int search_pv_node(int alpha, int beta, int depth, bool in_check) {
     if (depth <= 1) return in_check ? qsearch_pv_check<Us>(alpha, beta, 1) : qsearch_pv<Us>(alpha, beta, 1);
     if (is_rule_draw()) return 0;
     if (stack_exhausted()) return cur->static_eval;
-    poll_helper_stop();
     clear_child_move();
 
     Move h;

@@ -62,10 +62,18 @@ Pool& pool() {
 
 thread_local Helper* self = nullptr;
 
-// A helper's link from make: publish the count, leave the search when it has ended.
+// The node budget of the current search (0 for none) and the main thread's count as it last
+// showed it.
+std::atomic<int64_t> node_budget{0};
+std::atomic<int64_t> main_nodes{0};
+
+// A helper's link from make: publish the count, leave the search when it has ended or when
+// the threads have spent the node budget.
 void helper_period() {
     self->nodes.store(node_count(), std::memory_order_relaxed);
     poll_helper_stop();
+    const int64_t budget = node_budget.load(std::memory_order_relaxed);
+    if (budget && main_nodes.load(std::memory_order_relaxed) + helper_node_count() >= budget) throw HelperStopped{};
 }
 
 // Sets the helper's own stacks to the copied root, as run_go does for the main thread.
@@ -147,7 +155,7 @@ void set_search_threads(int n) {
     }
 }
 
-void start_helpers(const SearchLimits& limits) {
+void start_helpers(const SearchLimits& limits, int64_t budget) {
     Pool& p = pool();
     if (p.helpers.empty()) return;
     {
@@ -161,6 +169,8 @@ void start_helpers(const SearchLimits& limits) {
         std::copy_n(limits.allowed, p.root.limits.allowed_count, p.root.allowed);
         p.root.limits.allowed = p.root.allowed;
         for (Helper* h : p.helpers) h->nodes.store(0, std::memory_order_relaxed);
+        node_budget.store(budget, std::memory_order_relaxed);
+        main_nodes.store(0, std::memory_order_relaxed);
         p.searching = int(p.helpers.size());
         ++p.search_id;
     }
@@ -190,4 +200,10 @@ int64_t helper_node_count() {
     int64_t n = 0;
     for (const Helper* h : pool().helpers) n += h->nodes.load(std::memory_order_relaxed);
     return n;
+}
+
+int64_t total_node_count() {
+    const int64_t own = node_count();
+    main_nodes.store(own, std::memory_order_relaxed);
+    return own + helper_node_count();
 }

@@ -19,8 +19,9 @@ void set_search_threads(int n);
 
 // Starts every helper on the main thread's root (the board, the record at cur and the
 // repetition list as they stand now) under the main thread's limits: the same root moves and
-// the same number of lines. Does nothing with one search thread.
-void start_helpers(const SearchLimits& limits);
+// the same number of lines. With a node budget (0 for none) the helpers leave their search
+// once the threads together have searched that many nodes. Does nothing with one search thread.
+void start_helpers(const SearchLimits& limits, int64_t node_budget);
 // Tells the helpers that the search has ended and waits until each one has left it.
 void stop_helpers();
 // Ends every helper thread (the program is about to end).
@@ -33,9 +34,8 @@ void helpers_new_game();
 inline std::atomic<bool> helpers_stop{false};
 // Thrown inside a helper's search to leave it; caught at the top of the helper.
 struct HelperStopped {};
-// A helper leaves its search here once the main thread's has ended. The helpers also look
-// every supervisor period of make, but a PV node's internal deepening can run long without
-// making a move.
+// A helper leaves its search here once the main thread's has ended: at the start and at every
+// period of its board hook.
 inline void poll_helper_stop() {
     if (helpers_stop.load(std::memory_order_relaxed)) [[unlikely]] throw HelperStopped{};
 }
@@ -43,5 +43,7 @@ inline void poll_helper_stop() {
 // Nodes the helpers have counted in the current or last search: exact once stop_helpers has
 // returned, up to one supervisor period per helper behind while they run.
 int64_t helper_node_count();
-// The nodes of every search thread.
-inline int64_t total_node_count() { return node_count() + helper_node_count(); }
+// The nodes of every search thread, for the main thread. Its call also shows the helpers its
+// own count, against which they measure the node budget: a node limit then holds however the
+// threads are scheduled.
+int64_t total_node_count();
