@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -224,12 +223,18 @@ std::vector<std::string> lines_to_bestmove(EngineProcess& engine, int timeout_ms
     return lines;
 }
 
-// A search's lines without what depends on the clock: the time, speed and load figures.
+// A search's lines without what depends on the clock: the load lines, and the time and speed
+// figures of the others.
 std::vector<std::string> timeless(const std::vector<std::string>& lines) {
-    const std::regex clock(" (time|nps|cpuload) [0-9]+");
     std::vector<std::string> out;
-    for (const std::string& l : lines)
-        if (l.find(" cpuload ") == std::string::npos) out.push_back(std::regex_replace(l, clock, ""));
+    for (std::string l : lines) {
+        if (l.find(" cpuload ") != std::string::npos) continue;
+        for (const char* word : {" time ", " nps "}) {
+            const size_t at = l.find(word);
+            if (at != std::string::npos) l.erase(at, l.find(' ', at + std::strlen(word)) - at);
+        }
+        out.push_back(l);
+    }
     return out;
 }
 }  // namespace
