@@ -62,6 +62,19 @@ Pool& pool() {
 
 thread_local Helper* self = nullptr;
 
+// Set from the end of the main thread's search until every helper has left its own; clear
+// whenever the main thread searches.
+std::atomic<bool> helpers_stop{false};
+
+// Thrown inside a helper's search to leave it; caught at the top of the helper.
+struct HelperStopped {};
+
+// A helper leaves its search here once the main thread's has ended: at the start and at every
+// period of its board hook (which make and the deep and PV node entries reach).
+void poll_helper_stop() {
+    if (helpers_stop.load(std::memory_order_relaxed)) [[unlikely]] throw HelperStopped{};
+}
+
 // The node budget of the current search (0 for none) and the main thread's count as it last
 // showed it.
 std::atomic<int64_t> node_budget{0};
@@ -89,7 +102,7 @@ void take_root(const RootCopy& r) {
     best_move = 0;
     best_score = 0;
     best_depth = 0;
-    previous_score = -30000;
+    previous_score = -SCORE_MATE;
     easy_move = false;
     reset_history();
 }
@@ -145,13 +158,19 @@ void set_search_threads(int n) {
         p.helpers.pop_back();
     }
     while (int(p.helpers.size()) < n - 1) {
-        Helper* h = new Helper;
-        h->tables = std::make_unique<HelperTables>();
+        auto h = std::make_unique<Helper>();
         h->index = int(p.helpers.size()) + 1;
         // A search started before the thread first looks is still its to join.
         h->seen_search = p.search_id;
-        h->thread = std::thread(helper_main, h);
-        p.helpers.push_back(h);
+        try {
+            h->tables = std::make_unique<HelperTables>();
+            h->thread = std::thread(helper_main, h.get());
+        } catch (const std::exception&) {  // no memory for its tables, or no thread
+            std::lock_guard lock(p.mutex);
+            p.threads = int(p.helpers.size()) + 1;
+            break;
+        }
+        p.helpers.push_back(h.release());
     }
 }
 

@@ -3,7 +3,6 @@
 // input, keeps the clock, reports and plays; the helpers never print.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "board/types.h"
@@ -14,7 +13,8 @@ constexpr int MAX_SEARCH_THREADS = 256;
 // Search threads, the main one included (1 to MAX_SEARCH_THREADS).
 int search_threads();
 // Sets the number of search threads; only while no search runs. Helpers are created and
-// ended here, never per search, and wait between searches.
+// ended here, never per search, and wait between searches. When the system refuses a thread
+// or the memory of its tables, the engine keeps the helpers it has.
 void set_search_threads(int n);
 
 // Starts every helper on the main thread's root (the board, the record at cur and the
@@ -28,17 +28,6 @@ void stop_helpers();
 void end_helpers();
 // A new game: each helper clears its evaluation cache and learned gains before its next search.
 void helpers_new_game();
-
-// Set from the end of the main thread's search until every helper has left its own; clear
-// whenever the main thread searches.
-inline std::atomic<bool> helpers_stop{false};
-// Thrown inside a helper's search to leave it; caught at the top of the helper.
-struct HelperStopped {};
-// A helper leaves its search here once the main thread's has ended: at the start and at every
-// period of its board hook.
-inline void poll_helper_stop() {
-    if (helpers_stop.load(std::memory_order_relaxed)) [[unlikely]] throw HelperStopped{};
-}
 
 // Nodes the helpers have counted in the current or last search: exact once stop_helpers has
 // returned, up to one supervisor period per helper behind while they run.
