@@ -62,8 +62,10 @@ constexpr int HOLD_POLL_MS = 100;
 // An infinite or pondering search whose iterations have ended (the depth reached, a mate
 // found, no legal move) keeps its bestmove until it is told: it waits on the input without
 // spinning and dispatches it as during the search. stop and ucinewgame end it, ponderhit hands
-// it over to the clock, which then finds nothing left to search, quit ends the program.
+// it over to the clock, which then finds nothing left to search, quit ends the program. The
+// helper threads have nothing left to search either: they end their searches first.
 void hold_until_told() {
+    if (infinite_search || pondering) stop_helpers();
     while ((infinite_search || pondering) && supervisor_reads_input && input_may_arrive()) {
         wait_for_input(HOLD_POLL_MS);
         search_supervisor(0);
