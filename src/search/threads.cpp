@@ -172,6 +172,7 @@ void set_search_threads(int n) {
         }
         p.helpers.push_back(h.release());
     }
+    tt_shared = !p.helpers.empty();
 }
 
 void start_helpers(const SearchLimits& limits, int64_t budget) {

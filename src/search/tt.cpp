@@ -53,14 +53,19 @@ TransEntry* allocate_zeroed(size_t bytes) {
 // Bytes of the written bits of a table of `entries`.
 constexpr size_t written_bytes(uint64_t entries) { return entries / 256 * sizeof(uint64_t); }
 
-// key's bucket, marked as written for the next clear. Search threads mark buckets at the same
-// time: the bit is set by an atomic OR, since a lost mark would leave its bucket uncleared, and
-// only when it is not set yet, which spares the locked instruction nearly always.
+// key's bucket, marked as written for the next clear. While helper threads store too, the bit
+// is set by an atomic OR, since a mark lost to another thread's store of the same word would
+// leave its bucket uncleared, and only when it is not set yet.
 inline TransEntry* written_bucket(uint64_t key) {
     const uint32_t index = uint32_t(key) & tt_mask;
     const uint64_t bit = uint64_t(1) << ((index >> 2) & 63);
-    std::atomic_ref<uint64_t> word(written[index >> 8]);
-    if (!(word.load(std::memory_order_relaxed) & bit)) word.fetch_or(bit, std::memory_order_relaxed);
+    uint64_t& word = written[index >> 8];
+    if (!tt_shared) {
+        word |= bit;
+    } else {
+        std::atomic_ref<uint64_t> shared(word);
+        if (!(shared.load(std::memory_order_relaxed) & bit)) shared.fetch_or(bit, std::memory_order_relaxed);
+    }
     return trans_table + index;
 }
 

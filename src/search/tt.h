@@ -52,6 +52,7 @@ inline TransEntry* trans_table = nullptr;  // tt_entries entries, 64-byte aligne
 inline uint64_t tt_entries = 0;
 inline uint64_t tt_mask = 0;               // tt_entries - 4: index of a bucket's first entry
 inline unsigned tt_age = 0;                // 0..255
+inline bool tt_shared = false;             // helper search threads store too (set while idle)
 // Each search thread writes its own PV table (PV_ENTRIES entries, 64-byte aligned); only the
 // main thread's, a global, is ever walked. Each helper search thread allocates its own.
 alignas(64) inline PvEntry main_pv_table[PV_ENTRIES];
