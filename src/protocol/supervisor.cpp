@@ -124,7 +124,9 @@ void run_go() {
         hold_until_told();
     } catch (const SearchAborted&) {
     }
-    stop_helpers();
+    // The helpers are told at once but waited for only once bestmove is out, so that they cost
+    // the answer nothing; the report counts their nodes as far as they have shown them.
+    tell_helpers_to_stop();
     search_running = false;
     // Several lines are reported as the last completed pass found them, and its first line
     // is the move played, whatever a pass cut short had reached.
@@ -138,6 +140,7 @@ void run_go() {
     if (root_line_count > 1) send_lines(now_us() - search_start_time);
     else send_pv_info(now_us() - search_start_time, best_score);
     send_bestmove();
+    stop_helpers();
 }
 
 void search_iteration_done(int depth) {

@@ -41,7 +41,13 @@ struct RootCopy {
     uint64_t rep_list[REP_LIST_SIZE];
     SearchLimits limits;
     Move allowed[ROOT_LIST_SIZE];  // limits.allowed points here
+    uint32_t period_mask;          // the main thread's hook period
 };
+
+// A helper's hook period: at most 256 white moves, so that it leaves its search within a
+// fraction of a millisecond of the main thread's end, and no longer than the main thread's,
+// which a node limit shortens.
+constexpr uint32_t HELPER_PERIOD_MASK = 255;
 
 // Never destroyed: the program may end while helpers wait on it.
 struct Pool {
@@ -99,6 +105,7 @@ void take_root(const RootCopy& r) {
     std::memset(ply_stack + 2, 0, 254 * sizeof(PlyState));
     cur = ply_stack + 1;
     node_count_white = node_count_black = node_count_null = 0;
+    move_period_mask = std::min(r.period_mask, HELPER_PERIOD_MASK);
     best_move = 0;
     best_score = 0;
     best_depth = 0;
@@ -188,6 +195,7 @@ void start_helpers(const SearchLimits& limits, int64_t budget) {
         p.root.limits.allowed_count = std::min(limits.allowed_count, ROOT_LIST_SIZE);
         std::copy_n(limits.allowed, p.root.limits.allowed_count, p.root.allowed);
         p.root.limits.allowed = p.root.allowed;
+        p.root.period_mask = move_period_mask;
         for (Helper* h : p.helpers) h->nodes.store(0, std::memory_order_relaxed);
         node_budget.store(budget, std::memory_order_relaxed);
         main_nodes.store(0, std::memory_order_relaxed);
@@ -195,6 +203,10 @@ void start_helpers(const SearchLimits& limits, int64_t budget) {
         ++p.search_id;
     }
     p.wake.notify_all();
+}
+
+void tell_helpers_to_stop() {
+    if (!pool().helpers.empty()) helpers_stop.store(true, std::memory_order_relaxed);
 }
 
 void stop_helpers() {

@@ -22,7 +22,9 @@ void set_search_threads(int n);
 // the same number of lines. With a node budget (0 for none) the helpers leave their search
 // once the threads together have searched that many nodes. Does nothing with one search thread.
 void start_helpers(const SearchLimits& limits, int64_t node_budget);
-// Tells the helpers that the search has ended and waits until each one has left it.
+// Tells the helpers that the search has ended; each leaves it within a period of its hook.
+void tell_helpers_to_stop();
+// Tells them, if not yet, and waits until each one has left its search.
 void stop_helpers();
 // Ends every helper thread (the program is about to end).
 void end_helpers();
