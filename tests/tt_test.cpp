@@ -60,7 +60,7 @@ TEST(TransTableLayout, EntriesAreSixteenBytesInFieldOrder) {
     EXPECT_EQ(offsetof(PvEntry, move), 12u);
     EXPECT_EQ(offsetof(PvEntry, depth), 14u);
     EXPECT_EQ(offsetof(PvEntry, age), 15u);
-    EXPECT_EQ(sizeof pv_table, 65536u * 16u);
+    EXPECT_EQ(PV_ENTRIES * sizeof(PvEntry), 65536u * 16u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(pv_table) % 64, 0u);
 }
 

@@ -1,5 +1,7 @@
-// velkaro-tool bench [depth]: a fixed set of positions searched to a fixed depth from a
-// cleared state. The node total is deterministic and serves as a signature of the search.
+// velkaro-tool bench [depth] [threads]: a fixed set of positions searched to a fixed depth
+// from a cleared state. With one search thread (the default) the node total is deterministic
+// and serves as a signature of the search; with more it counts every thread's nodes and
+// varies from run to run, and the time is the time to that depth.
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include "protocol/input.h"
 #include "protocol/protocol.h"
 #include "protocol/supervisor.h"
+#include "search/threads.h"
 #include "search/tt.h"
 #include "tools/commands.h"
 
@@ -61,6 +64,15 @@ int run_bench(int argc, char** argv) {
             return 1;
         }
     }
+    int threads = 1;
+    if (argc > 1) {
+        threads = std::atoi(argv[1]);
+        if (threads < 1 || threads > MAX_SEARCH_THREADS) {
+            std::fprintf(stderr, "bench: threads must be 1..%d\n", MAX_SEARCH_THREADS);
+            return 1;
+        }
+    }
+    set_search_threads(threads);
     // A fresh table's pages are handed over on first touch. Take them all now, outside the timed
     // searches, so that the speed figure is the search's alone.
     std::memset(trans_table, 0, tt_entries * sizeof(TransEntry));
@@ -78,11 +90,12 @@ int run_bench(int argc, char** argv) {
         parse_go(line);
         run_go();
         searching += std::chrono::steady_clock::now() - start;
-        total += node_count();
+        total += total_node_count();
     }
     const int64_t micros = std::chrono::duration_cast<std::chrono::microseconds>(searching).count();
     const int64_t elapsed = micros / 1000;
     output_enabled = true;
+    end_helpers();
     std::printf("Positions: %zu\nDepth: %d\nNodes searched: %" PRId64 "\nTime ms: %" PRId64 "\nNodes/second: %" PRId64 "\n",
                 sizeof bench_positions / sizeof *bench_positions, depth, total, elapsed,
                 micros ? total * 1000000 / micros : 0);

@@ -78,12 +78,13 @@ inline void push_record(PlyState* n, Move m, uint64_t key, uint64_t pawn_key, ui
 }
 
 // The board's only link upward: called every 4096 white moves made by the search (start-up
-// installs the search supervisor). It may leave the search, so make calls it before the board
-// is touched.
-inline void (*move_period_hook)() = [] {};
+// installs the search supervisor, each helper search thread its own check). It may leave the
+// search, so make calls it before the board is touched.
+inline thread_local void (*move_period_hook)() = [] {};
 // The hook runs when the white-move count has all these bits clear: every 4096 moves, or
-// more often for a search with a short time budget or a node limit (the go handler sets it).
-inline uint32_t move_period_mask = 4095;
+// more often for a search with a short time budget or a node limit (the go handler sets it),
+// or in a helper search thread, which leaves its search soon after the main thread's ends.
+inline thread_local uint32_t move_period_mask = 4095;
 
 // Plays m for Us and pushes the new record. Counted moves (the search's) count into the node
 // counters and drive the period hook; uncounted ones (playing the game's moves, walking a

@@ -51,7 +51,8 @@ template <Colour Us> constexpr int capture_index(int mover, int victim) {
 }
 
 // Quiet-move ordering counters by piece code and destination; the searches adjust them.
-inline uint16_t history[16][64];
+// One set per search thread.
+inline thread_local uint16_t history[16][64];
 void reset_history();
 
 // Set on a quiet move whose destination attacks the enemy king directly.

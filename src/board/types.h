@@ -118,7 +118,7 @@ struct RotationMap {
 inline constexpr detail::RotationMap rotation_map_table{};
 inline constexpr const uint8_t (&rotation_map)[3][64] = rotation_map_table.map;
 
-// The one global position.
+// The position a search thread works on (each search thread has its own).
 struct Board {
     uint8_t piece_on[64];
     Bitboard piece_bb[16];    // [0] all white men, [8] all black men
@@ -130,7 +130,7 @@ struct Board {
     uint8_t white_king_sq;
     uint8_t black_king_sq;
 };
-inline Board board;
+inline thread_local Board board;
 // make and unmake update the four occupancy layouts as one Lanes value.
 static_assert(offsetof(Board, occ_files) == offsetof(Board, occupied) + 8
               && offsetof(Board, occ_diag_a8h1) == offsetof(Board, occupied) + 16
@@ -165,15 +165,19 @@ struct PlyState {
 constexpr int PLY_STACK_SIZE = 1024;
 constexpr int REP_LIST_SIZE = 1024;
 
-inline PlyState ply_stack[PLY_STACK_SIZE];
-inline PlyState* cur = ply_stack;
+// Everything a search writes belongs to its thread: the record stack, the repetition list and
+// the node counters are per thread, like the Board. cur starts at null in every thread (an
+// address in thread-local storage is no constant): new_game and each search thread's start-up
+// point it at the stack.
+inline thread_local PlyState ply_stack[PLY_STACK_SIZE];
+inline thread_local PlyState* cur = nullptr;
 
-inline uint64_t rep_list[REP_LIST_SIZE];
-inline int rep_top = 0;
+inline thread_local uint64_t rep_list[REP_LIST_SIZE];
+inline thread_local int rep_top = 0;
 
-inline int64_t node_count_white = 0;
-inline int64_t node_count_black = 0;
-inline int64_t node_count_null = 0;
+inline thread_local int64_t node_count_white = 0;
+inline thread_local int64_t node_count_black = 0;
+inline thread_local int64_t node_count_null = 0;
 
 // Colour helpers: which of the white and black fields belongs to Us, said once.
 // Index of all men of Us in piece_bb.

@@ -26,4 +26,5 @@ void clear_positional_gain();
 // dark: a1 and h8), which the bishop-and-knight mate drives it to.
 int kbnk_distance(Square k, bool light);
 
-inline uint64_t eval_cache[32768];
+// One cache per search thread.
+inline thread_local uint64_t eval_cache[32768];

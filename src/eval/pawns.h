@@ -29,9 +29,11 @@ static_assert(sizeof(PawnEntry) == 32);
 
 constexpr int PAWN_TABLE_ENTRIES = 65536;
 
-// The pawn hash: direct-mapped by pawn_key & 0xFFFF, never cleared. A zero-initialised global:
-// the system hands its pages over zeroed when they are first used, so start-up writes none.
-alignas(64) inline PawnEntry pawn_table[PAWN_TABLE_ENTRIES];
+// The pawn hash: direct-mapped by pawn_key & 0xFFFF, never cleared, one per search thread. The
+// main thread's is a zero-initialised global: the system hands its pages over zeroed when they
+// are first used, so start-up writes none. Each helper search thread allocates its own.
+alignas(64) inline PawnEntry main_pawn_table[PAWN_TABLE_ENTRIES];
+inline thread_local PawnEntry* pawn_table = main_pawn_table;
 
 // Recomputes every field of entry for the current position and stores its key last.
 void eval_pawns(PawnEntry& entry);

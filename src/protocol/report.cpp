@@ -12,6 +12,7 @@
 #include "protocol/input.h"
 #include "protocol/moves.h"
 #include "search/root.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 char* score_text(int score, char* buffer) {
@@ -63,7 +64,7 @@ namespace {
 // number among several (printed as multipv).
 void send_variation(int64_t elapsed, Move head, int score, int depth, int number) {
     assert(score >= -SCORE_MATE && score <= SCORE_MATE);  // beyond, the mate text would turn its sign
-    int64_t nodes = node_count();
+    int64_t nodes = total_node_count();
     int seldepth = 0;
     for (const PlyState* r = cur; r < ply_stack + PLY_STACK_SIZE && r->key != 0; ++r) ++seldepth;
     int64_t time_ms = elapsed / 1000;
@@ -166,7 +167,7 @@ void report_best_line(int depth, int score) {
 }
 
 void send_cpu_info(int64_t elapsed) {
-    int64_t nodes = node_count();
+    int64_t nodes = total_node_count();
     last_cpu_info_time = elapsed;
     int64_t time_ms = elapsed / 1000;
     int32_t nps = int32_t(per_second(nodes, time_ms));

@@ -16,6 +16,7 @@
 #include "protocol/supervisor.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 void init_engine() {
@@ -69,4 +70,5 @@ void new_game() {
     clear_eval_cache();
     reset_history();
     clear_positional_gain();
+    helpers_new_game();
 }

@@ -10,6 +10,7 @@
 #include "protocol/protocol.h"
 #include "protocol/report.h"
 #include "search/root.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 namespace {
@@ -32,9 +33,9 @@ uint32_t node_check_mask(int64_t limit) {
 uint32_t supervisor_every = 1;
 uint32_t period_calls = 0;
 
-// The go's node limit is reached. Not before the root has a move to play: its legality tests
-// count as nodes too.
-bool node_limit_reached() { return node_limit && !pondering && best_move && node_count() >= node_limit; }
+// The go's node limit is reached, counting every search thread. Not before the root has a move
+// to play: its legality tests count as nodes too.
+bool node_limit_reached() { return node_limit && !pondering && best_move && total_node_count() >= node_limit; }
 
 // Takes back every record above the root, moves and null moves alike.
 void unwind_to_root() {
@@ -61,8 +62,10 @@ constexpr int HOLD_POLL_MS = 100;
 // An infinite or pondering search whose iterations have ended (the depth reached, a mate
 // found, no legal move) keeps its bestmove until it is told: it waits on the input without
 // spinning and dispatches it as during the search. stop and ucinewgame end it, ponderhit hands
-// it over to the clock, which then finds nothing left to search, quit ends the program.
+// it over to the clock, which then finds nothing left to search, quit ends the program. The
+// helper threads have nothing left to search either: they end their searches first.
 void hold_until_told() {
+    if (infinite_search || pondering) stop_helpers();
     while ((infinite_search || pondering) && supervisor_reads_input && input_may_arrive()) {
         wait_for_input(HOLD_POLL_MS);
         search_supervisor(0);
@@ -110,14 +113,20 @@ void run_go() {
     previous_score = -30000;
     easy_move = false;
     search_running = true;
+    const SearchLimits limits{
+        .untimed = untimed_search, .lines = multi_pv, .allowed = search_moves, .allowed_count = search_move_count};
+    // While pondering no node limit applies (see node_limit_reached); the helpers then search
+    // without a budget even after ponderhit, and the main thread alone keeps the limit.
+    start_helpers(limits, pondering ? 0 : node_limit);
     try {
-        const SearchLimits limits{
-            .untimed = untimed_search, .lines = multi_pv, .allowed = search_moves, .allowed_count = search_move_count};
         if (board.white_to_move) root_search_white(limits);
         else root_search_black(limits);
         hold_until_told();
     } catch (const SearchAborted&) {
     }
+    // The helpers are told at once but waited for only once bestmove is out, so that they cost
+    // the answer nothing; the report counts their nodes as far as they have shown them.
+    tell_helpers_to_stop();
     search_running = false;
     // Several lines are reported as the last completed pass found them, and its first line
     // is the move played, whatever a pass cut short had reached.
@@ -131,6 +140,7 @@ void run_go() {
     if (root_line_count > 1) send_lines(now_us() - search_start_time);
     else send_pv_info(now_us() - search_start_time, best_score);
     send_bestmove();
+    stop_helpers();
 }
 
 void search_iteration_done(int depth) {

@@ -9,6 +9,7 @@
 #include "protocol/protocol.h"
 #include "protocol/supervisor.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 void send_id() {
@@ -24,6 +25,7 @@ void send_id() {
         "option name MultiPV type spin default 1 min 1 max 256\n"
         "option name Move Overhead type spin default 0 min 0 max 5000\n"
         "option name UCI_Chess960 type check default false\n"
+        "option name Threads type spin default 1 min 1 max 256\n"
         "uciok\n");
 }
 
@@ -58,6 +60,7 @@ void setoption_command(char* line) {
     if (same_name(name, "Hash") && in(4, 16384)) set_hash_size(int(n));
     else if (same_name(name, "MultiPV") && in(1, 256)) multi_pv = int(n);
     else if (same_name(name, "Move Overhead") && in(0, 5000)) move_overhead_ms = int(n);
+    else if (same_name(name, "Threads") && in(1, MAX_SEARCH_THREADS)) set_search_threads(int(n));
 }
 }  // namespace
 
@@ -67,7 +70,10 @@ void dispatch_command(char* line) {
         if (search_running && !root_research) search_supervisor(9);
         return;
     }
-    if (std::strcmp(line, "quit") == 0) std::exit(0);
+    if (std::strcmp(line, "quit") == 0) {
+        end_helpers();
+        std::exit(0);
+    }
     if (std::strcmp(line, "stop") == 0) {
         pondering = false;
         if (search_running) abort_search();
@@ -108,6 +114,9 @@ void dispatch_command(char* line) {
 void read_command() {
     static char line[LINE_BUFFER_SIZE];
     // The end of input ends the program: nothing more can arrive.
-    if (!read_line(line)) std::exit(0);
+    if (!read_line(line)) {
+        end_helpers();
+        std::exit(0);
+    }
     dispatch_command(line);
 }

@@ -111,7 +111,7 @@ inline bool is_rule_draw() {
 // Deep and PV node entries count towards the supervisor too, every 4096th through the board's
 // hook: a search of the node's own position (internal deepening, a singular test) or a
 // re-search makes no move before it starts, so such a path would never reach the make cadence.
-inline uint32_t node_entries = 0;
+inline thread_local uint32_t node_entries = 0;  // per search thread, like the node counts
 inline void count_node_entry() {
     if ((++node_entries & 4095) == 0) [[unlikely]] move_period_hook();
 }

@@ -122,40 +122,61 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth, int lines) {
     return best;
 }
 
-template <Colour Us> void root_search(const SearchLimits& limits) {
-    root_line_count = 0;
+// Evaluates the root and fills root_list with its pseudo-legal moves; true when in check.
+template <Colour Us> bool gen_root_moves() {
     evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
     const Square king = king_square<Us>();
     const Bitboard their_attacks = attacks_of<opposite(Us)>(*cur);
     const bool in_check = (their_attacks >> king) & 1;
-
-    MoveWord* end;
     if (in_check) {
-        end = gen_evasions<Us>(root_list, ~0ull);
+        gen_evasions<Us>(root_list, ~0ull);
     } else {
-        end = gen_captures<Us>(root_list, enemy_men<Us>());
-        end = gen_quiets<Us>(end);
+        gen_quiets<Us>(gen_captures<Us>(root_list, enemy_men<Us>()));
     }
-    (void)end;
+    return in_check;
+}
+
+// Keeps the legal moves of root_list, only the allowed ones if any of those is legal, keyed and
+// sorted for the first pass; their number.
+template <Colour Us> int keep_legal_root_moves(Move hash_move, const SearchLimits& limits) {
+    int kept = 0;
+    for (int i = 0; root_list[i]; ++i) {
+        const Move m = Move(root_list[i] & 0x7FFF);
+        if (is_legal<Us>(m)) root_list[kept++] = m;
+    }
+    root_list[kept] = 0;
+
+    int allowed = 0;
+    for (int i = 0; i < kept; ++i)
+        for (int a = 0; a < limits.allowed_count; ++a)
+            if (limits.allowed[a] == Move(root_list[i])) {
+                root_list[allowed++] = root_list[i];
+                break;
+            }
+    if (allowed) root_list[kept = allowed] = 0;
+
+    for (int i = 0; i < kept; ++i) root_list[i] = root_order_key(Move(root_list[i]), hash_move);
+    insertion_sort_desc(root_list, kept, 0xFFFFFFFFu);
+    return kept;
+}
+
+// The passes of one iteration. Several lines are searched with the full window: an aspiration
+// window around the best score would leave the other lines failing low without a score.
+template <Colour Us> void root_pass(int depth, int lines) {
+    if (lines > 1)
+        root_moves<Us>(-SCORE_MATE, SCORE_MATE, depth, lines);
+    else
+        root_iteration(best_score, depth, [depth](int alpha, int beta) { return root_moves<Us>(alpha, beta, depth, 1); });
+}
+
+template <Colour Us> void root_search(const SearchLimits& limits) {
+    root_line_count = 0;
+    const bool in_check = gen_root_moves<Us>();
 
     // What the table knows of the root.
-    Move exact_move = 0, hash_move = 0;
-    int exact_score = 0, exact_depth = 0;
-    {
-        const TransEntry* bucket = tt_bucket(cur->key);
-        const uint32_t lock = tt_lock(cur->key);
-        unsigned hash_depth = 0;
-        for (int i = 0; i < TT_BUCKET_SIZE; ++i) {
-            const TransEntry& e = bucket[i];
-            if (e.lock != lock) continue;
-            if (e.flags & TT_EXACT) {
-                exact_move = e.move;
-                exact_score = e.score_upper;
-                exact_depth = e.depth_lower;
-            }
-            tt_take_hash_move(e, hash_depth, hash_move);
-        }
-    }
+    const RootEntry known = tt_root_entry(cur->key);
+    const Move exact_move = known.exact_move, hash_move = known.hash_move;
+    const int exact_score = known.exact_score, exact_depth = known.exact_depth;
 
     // A table move is played at once only when the previous search ran fully and deep enough,
     // both table readings agree, and a verification search finds nothing close to it. It must
@@ -176,27 +197,7 @@ template <Colour Us> void root_search(const SearchLimits& limits) {
     }
     last_search_full = true;
 
-    // Keep the legal moves only.
-    int kept = 0;
-    for (int i = 0; root_list[i]; ++i) {
-        const Move m = Move(root_list[i] & 0x7FFF);
-        if (is_legal<Us>(m)) root_list[kept++] = m;
-    }
-    root_list[kept] = 0;
-
-    // Only the allowed moves, if any of them is legal here.
-    int allowed = 0;
-    for (int i = 0; i < kept; ++i)
-        for (int a = 0; a < limits.allowed_count; ++a)
-            if (limits.allowed[a] == Move(root_list[i])) {
-                root_list[allowed++] = root_list[i];
-                break;
-            }
-    if (allowed) root_list[kept = allowed] = 0;
-
-    for (int i = 0; i < kept; ++i) root_list[i] = root_order_key(Move(root_list[i]), hash_move);
-    insertion_sort_desc(root_list, kept, 0xFFFFFFFFu);
-
+    const int kept = keep_legal_root_moves<Us>(hash_move, limits);
     if (kept == 0) {
         best_move = 0;
         best_depth = 0;
@@ -207,19 +208,41 @@ template <Colour Us> void root_search(const SearchLimits& limits) {
     // A search ended before its first root move is scored still has a legal move to play.
     if (best_move == 0) best_move = Move(root_list[0] & 0x7FFF);
 
-    // Several lines are searched with the full window: an aspiration window around the best
-    // score would leave the other lines failing low without a score.
     const int lines = std::min({limits.lines, kept, MAX_ROOT_LINES});
     for (int depth = 2; depth <= 250; depth += 2) {
         score_dropping = false;
         root_research = false;
-        if (lines > 1)
-            root_moves<Us>(-SCORE_MATE, SCORE_MATE, depth, lines);
-        else
-            root_iteration(best_score, depth, [depth](int alpha, int beta) { return root_moves<Us>(alpha, beta, depth, 1); });
+        root_pass<Us>(depth, lines);
         if (depth == 2 && (root_list[1] == 0 || root_list[0] - root_list[1] >= 0xC80000u)) easy_move = true;
         previous_score = best_score;
         search_events.iteration_done(depth);
+    }
+}
+
+// Whether helper `index` leaves out the iteration of `plies`. The helpers go through the
+// depths in blocks of one to four iterations, searched and skipped in turn, each starting at
+// a different phase, so that at any time about half of them work ahead of the main thread.
+bool helper_skips(int index, int plies) {
+    constexpr int block[20] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+    constexpr int phase[20] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
+    const int i = (index - 1) % 20;
+    return ((plies + phase[i]) / block[i]) % 2 == 1;
+}
+
+// A helper's driver: the main driver's iterations on the same root moves and lines, without
+// the move from the table, the clock or any report.
+template <Colour Us> void helper_root_search(int index, const SearchLimits& limits) {
+    root_line_count = 0;
+    gen_root_moves<Us>();
+    const int kept = keep_legal_root_moves<Us>(tt_hash_move(cur->key), limits);
+    if (kept == 0) return;
+    const int lines = std::min({limits.lines, kept, MAX_ROOT_LINES});
+    for (int depth = 2; depth <= 250; depth += 2) {
+        if (helper_skips(index, depth / 2)) continue;
+        score_dropping = false;
+        root_research = false;
+        root_pass<Us>(depth, lines);
+        previous_score = best_score;
     }
 }
 }  // namespace
@@ -232,6 +255,11 @@ uint32_t root_order_key(Move m, Move hash_move) {
                uint32_t(root_value[mover]) * (1u << 16);
     }
     return m == hash_move ? uint32_t(m) + 0xFFFF0000u : uint32_t(m);
+}
+
+void helper_root_search(int index, const SearchLimits& limits) {
+    if (board.white_to_move) helper_root_search<WHITE>(index, limits);
+    else helper_root_search<BLACK>(index, limits);
 }
 
 void root_search_white(const SearchLimits& limits) { root_search<WHITE>(limits); }

@@ -11,7 +11,8 @@
 constexpr int ROOT_LIST_SIZE = 512;
 
 // What the root driver tells the layer above it while it searches (depths in half plies).
-// Start-up installs the protocol's handlers; the defaults do nothing.
+// Start-up installs the protocol's handlers for the main thread; the helper search threads
+// keep the defaults, which do nothing.
 struct SearchEvents {
     // A pass over the root moves at depth begins.
     void (*depth_started)(int depth) = [](int) {};
@@ -24,7 +25,7 @@ struct SearchEvents {
     // The iteration of depth is complete; the handler may end the search from here.
     void (*iteration_done)(int depth) = [](int) {};
 };
-inline SearchEvents search_events;
+inline thread_local SearchEvents search_events;
 
 // What the caller fixes for one search.
 struct SearchLimits {
@@ -41,17 +42,18 @@ struct RootLine {
     int score;
 };
 constexpr int MAX_ROOT_LINES = 256;
-inline RootLine root_lines[MAX_ROOT_LINES];
-inline int root_line_count = 0;
-inline int root_lines_depth = 0;  // half plies of the pass that filled root_lines
+inline thread_local RootLine root_lines[MAX_ROOT_LINES];
+inline thread_local int root_line_count = 0;
+inline thread_local int root_lines_depth = 0;  // half plies of the pass that filled root_lines
 
-inline uint32_t root_list[ROOT_LIST_SIZE];  // Move in the low 15 bits, ordering key above; 0-terminated
-inline Move best_move = 0;
-inline int best_score = 0;
-inline int best_depth = 0;
-inline int previous_score = -SCORE_MATE;
-inline bool easy_move = false;
-inline bool score_dropping = false;
+// Each search thread runs its own root driver: its list, its lines, its best line and its flags.
+inline thread_local uint32_t root_list[ROOT_LIST_SIZE];  // Move in the low 15 bits, ordering key above; 0-terminated
+inline thread_local Move best_move = 0;
+inline thread_local int best_score = 0;
+inline thread_local int best_depth = 0;
+inline thread_local int previous_score = -SCORE_MATE;
+inline thread_local bool easy_move = false;
+inline thread_local bool score_dropping = false;
 
 // Ordering key of a legal root move before the first pass: captures (a man on the
 // destination) above everything, by the man taken and then the cheaper mover; a quiet
@@ -88,6 +90,11 @@ template <class Pass> void root_iteration(int s, int depth, Pass&& pass) {
         delta += delta / 2;
     }
 }
+
+// The driver of helper search thread `index` (1 and up), for the side to move: the main
+// driver's iterations on the same root moves and lines, each helper leaving out its own set
+// of depths.
+void helper_root_search(int index, const SearchLimits& limits);
 
 void root_search_white(const SearchLimits& limits);
 void root_search_black(const SearchLimits& limits);

@@ -1,5 +1,6 @@
 #include "search/tt.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,10 +53,19 @@ TransEntry* allocate_zeroed(size_t bytes) {
 // Bytes of the written bits of a table of `entries`.
 constexpr size_t written_bytes(uint64_t entries) { return entries / 256 * sizeof(uint64_t); }
 
-// key's bucket, marked as written for the next clear.
+// key's bucket, marked as written for the next clear. While helper threads store too, the bit
+// is set by an atomic OR, since a mark lost to another thread's store of the same word would
+// leave its bucket uncleared, and only when it is not set yet.
 inline TransEntry* written_bucket(uint64_t key) {
     const uint32_t index = uint32_t(key) & tt_mask;
-    written[index >> 8] |= uint64_t(1) << ((index >> 2) & 63);
+    const uint64_t bit = uint64_t(1) << ((index >> 2) & 63);
+    uint64_t& word = written[index >> 8];
+    if (!tt_shared) {
+        word |= bit;
+    } else {
+        std::atomic_ref<uint64_t> shared(word);
+        if (!(shared.load(std::memory_order_relaxed) & bit)) shared.fetch_or(bit, std::memory_order_relaxed);
+    }
     return trans_table + index;
 }
 
@@ -166,13 +176,13 @@ void set_hash_size(int megabytes) {
     }
     tt_entries = entries;
     tt_mask = entries - TT_BUCKET_SIZE;
-    std::memset(pv_table, 0, sizeof pv_table);
+    std::memset(pv_table, 0, PV_ENTRIES * sizeof(PvEntry));
     tt_age = 0;
 }
 
 void tt_clear() {
     if (trans_table) zero_table();
-    std::memset(pv_table, 0, sizeof pv_table);
+    std::memset(pv_table, 0, PV_ENTRIES * sizeof(PvEntry));
     tt_age = 0;
 }
 
@@ -191,6 +201,24 @@ Move tt_hash_move(uint64_t key) {
     for (int i = 0; i < TT_BUCKET_SIZE; ++i)
         if (bucket[i].lock == lock) tt_take_hash_move(bucket[i], best_lower, m);
     return m;
+}
+
+RootEntry tt_root_entry(uint64_t key) {
+    const TransEntry* bucket = tt_bucket(key);
+    const uint32_t lock = tt_lock(key);
+    unsigned hash_depth = 0;
+    RootEntry r;
+    for (int i = 0; i < TT_BUCKET_SIZE; ++i) {
+        const TransEntry& e = bucket[i];
+        if (e.lock != lock) continue;
+        if (e.flags & TT_EXACT) {
+            r.exact_move = e.move;
+            r.exact_score = e.score_upper;
+            r.exact_depth = e.depth_lower;
+        }
+        tt_take_hash_move(e, hash_depth, r.hash_move);
+    }
+    return r;
 }
 
 const PvEntry* pv_find(uint64_t key) {

@@ -52,15 +52,20 @@ inline TransEntry* trans_table = nullptr;  // tt_entries entries, 64-byte aligne
 inline uint64_t tt_entries = 0;
 inline uint64_t tt_mask = 0;               // tt_entries - 4: index of a bucket's first entry
 inline unsigned tt_age = 0;                // 0..255
-alignas(64) inline PvEntry pv_table[PV_ENTRIES];
+inline bool tt_shared = false;             // helper search threads store too (set while idle)
+// Each search thread writes its own PV table (PV_ENTRIES entries, 64-byte aligned); only the
+// main thread's, a global, is ever walked. Each helper search thread allocates its own.
+alignas(64) inline PvEntry main_pv_table[PV_ENTRIES];
+inline thread_local PvEntry* pv_table = main_pv_table;
 
 // (Re)allocates the table for `megabytes` (rounded down to a power of two) as fresh memory
-// that reads as zero, zeroes the PV table and the age. When that much memory cannot be had,
-// the largest smaller power of two that can is used instead, so the engine always has a
-// working table.
+// that reads as zero, zeroes the calling thread's PV table and the age. When that much memory
+// cannot be had, the largest smaller power of two that can is used instead, so the engine
+// always has a working table.
 void set_hash_size(int megabytes);
-// Zeroes both tables and the age (a new game). The stores below are the table's only writers
-// of new entries; they mark their buckets, and only marked buckets are zeroed.
+// Zeroes the transposition table, the calling thread's PV table and the age (a new game). The
+// stores below are the table's only writers of new entries; they mark their buckets, and only
+// marked buckets are zeroed.
 void tt_clear();
 // The age of the next search: +1, wrapping from 255 to 0.
 inline void tt_new_age() { tt_age = (tt_age + 1) & 255; }
@@ -91,6 +96,15 @@ inline bool tt_take_hash_move(const TransEntry& e, unsigned& best_lower, Move& h
 }
 // The move for ordering: key's hash move by the rule above, 0 when none.
 Move tt_hash_move(uint64_t key);
+// What the root driver reads from the root's bucket: the move, upper score and lower depth of
+// the last exact slot, and the hash move by the rule above (0 when absent).
+struct RootEntry {
+    Move exact_move = 0;
+    int exact_score = 0;
+    int exact_depth = 0;
+    Move hash_move = 0;
+};
+RootEntry tt_root_entry(uint64_t key);
 // The first PV slot holding key, or nullptr.
 const PvEntry* pv_find(uint64_t key);
 

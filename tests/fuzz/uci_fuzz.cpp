@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary UCI input through the dispatcher, idle and during short
 // searches. Lines that would end the process or run unbounded are mapped to safe ones:
-// quit is dropped, every go becomes a short search, and Hash stays small.
+// quit is dropped, every go becomes a short search, Hash stays small and Threads few.
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +29,10 @@ std::string tame(std::string line, unsigned& counter) {
     if (line.compare(0, 9, "setoption") == 0 && lower.find("hash") != std::string::npos) {
         // Big tables only cost the fuzzer time; the size rules are tested elsewhere.
         return (counter++ & 1) ? "setoption name Hash value 4" : "setoption name Hash value 8";
+    }
+    if (line.compare(0, 9, "setoption") == 0 && lower.find("threads") != std::string::npos) {
+        // Helpers run beside the fuzzed searches, but hundreds would only cost it time.
+        return (counter++ & 1) ? "setoption name Threads value 3" : "setoption name Threads value 1";
     }
     return line;
 }

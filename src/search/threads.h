@@ -1,0 +1,40 @@
+// Helper search threads: they search the main thread's root beside it, each on its own board,
+// stacks and caches, and share only the transposition table. The main thread alone reads
+// input, keeps the clock, reports and plays; the helpers never print.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+#include "search/root.h"
+
+constexpr int MAX_SEARCH_THREADS = 256;
+
+// Search threads, the main one included (1 to MAX_SEARCH_THREADS).
+int search_threads();
+// Sets the number of search threads; only while no search runs. Helpers are created and
+// ended here, never per search, and wait between searches. When the system refuses a thread
+// or the memory of its tables, the engine keeps the helpers it has.
+void set_search_threads(int n);
+
+// Starts every helper on the main thread's root (the board, the record at cur and the
+// repetition list as they stand now) under the main thread's limits: the same root moves and
+// the same number of lines. With a node budget (0 for none) the helpers leave their search
+// once the threads together have searched that many nodes. Does nothing with one search thread.
+void start_helpers(const SearchLimits& limits, int64_t node_budget);
+// Tells the helpers that the search has ended; each leaves it within a period of its hook.
+void tell_helpers_to_stop();
+// Tells them, if not yet, and waits until each one has left its search.
+void stop_helpers();
+// Ends every helper thread (the program is about to end).
+void end_helpers();
+// A new game: each helper clears its evaluation cache and learned gains before its next search.
+void helpers_new_game();
+
+// Nodes the helpers have counted in the current or last search: exact once stop_helpers has
+// returned, up to one supervisor period per helper behind while they run.
+int64_t helper_node_count();
+// The nodes of every search thread, for the main thread. Its call also shows the helpers its
+// own count, against which they measure the node budget: a node limit then holds however the
+// threads are scheduled.
+int64_t total_node_count();
