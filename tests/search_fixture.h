@@ -52,6 +52,26 @@ inline Move mv(const char* text) {
     return make_move_code(from, to);
 }
 
+// The board as b holds it, and the incremental fields of the current record as rec holds them.
+inline void expect_same_position(const Board& b, const PlyState& rec) {
+    EXPECT_EQ(0, std::memcmp(b.piece_on, board.piece_on, 64));
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(b.piece_bb[i], board.piece_bb[i]) << "piece_bb " << i;
+    EXPECT_EQ(b.occupied, board.occupied);
+    EXPECT_EQ(b.occ_files, board.occ_files);
+    EXPECT_EQ(b.occ_diag_a8h1, board.occ_diag_a8h1);
+    EXPECT_EQ(b.occ_diag_a1h8, board.occ_diag_a1h8);
+    EXPECT_EQ(b.white_to_move, board.white_to_move);
+    EXPECT_EQ(b.white_king_sq, board.white_king_sq);
+    EXPECT_EQ(b.black_king_sq, board.black_king_sq);
+    EXPECT_EQ(rec.key, cur->key);
+    EXPECT_EQ(rec.pawn_key, cur->pawn_key);
+    EXPECT_EQ(rec.material, cur->material);
+    EXPECT_EQ(rec.psq, cur->psq);
+    EXPECT_EQ(rec.castling, cur->castling);
+    EXPECT_EQ(rec.fifty, cur->fifty);
+    EXPECT_EQ(rec.ep_square, cur->ep_square);
+}
+
 // Everything a node must leave as it found it: the Board, cur, rep_top, the repetition list
 // up to rep_top, and the current record apart from its killers.
 struct Snapshot {
@@ -66,25 +86,10 @@ struct Snapshot {
     }
     void expect_unchanged(const std::string& what) const {
         SCOPED_TRACE(what);
-        EXPECT_EQ(0, std::memcmp(b.piece_on, board.piece_on, 64));
-        for (int i = 0; i < 16; ++i) EXPECT_EQ(b.piece_bb[i], board.piece_bb[i]) << "piece_bb " << i;
-        EXPECT_EQ(b.occupied, board.occupied);
-        EXPECT_EQ(b.occ_files, board.occ_files);
-        EXPECT_EQ(b.occ_diag_a8h1, board.occ_diag_a8h1);
-        EXPECT_EQ(b.occ_diag_a1h8, board.occ_diag_a1h8);
-        EXPECT_EQ(b.white_to_move, board.white_to_move);
-        EXPECT_EQ(b.white_king_sq, board.white_king_sq);
-        EXPECT_EQ(b.black_king_sq, board.black_king_sq);
+        expect_same_position(b, rec);
         EXPECT_EQ(c, cur);
         EXPECT_EQ(top, rep_top);
         for (int i = 0; i < 64 && i <= rep_top; ++i) EXPECT_EQ(reps[i], rep_list[i]) << "rep_list " << i;
-        EXPECT_EQ(rec.key, cur->key);
-        EXPECT_EQ(rec.pawn_key, cur->pawn_key);
-        EXPECT_EQ(rec.material, cur->material);
-        EXPECT_EQ(rec.psq, cur->psq);
-        EXPECT_EQ(rec.castling, cur->castling);
-        EXPECT_EQ(rec.fifty, cur->fifty);
-        EXPECT_EQ(rec.ep_square, cur->ep_square);
         EXPECT_EQ(rec.static_eval, cur->static_eval);
         EXPECT_EQ(rec.positional, cur->positional);
         EXPECT_EQ(rec.eval_flags, cur->eval_flags);

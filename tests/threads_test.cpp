@@ -11,6 +11,7 @@
 #include "board/make_move.h"
 #include "board/see.h"
 #include "engine_process.h"
+#include "search_fixture.h"
 #include "eval/evaluate.h"
 #include "protocol/fen.h"
 #include "protocol/go.h"
@@ -58,22 +59,7 @@ struct RootState {
     RootState() : b(board), rec(*cur) {}
     void expect_same(const char* fen) const {
         SCOPED_TRACE(fen);
-        EXPECT_EQ(0, std::memcmp(b.piece_on, board.piece_on, 64));
-        for (int i = 0; i < 16; ++i) EXPECT_EQ(b.piece_bb[i], board.piece_bb[i]) << "piece_bb " << i;
-        EXPECT_EQ(b.occupied, board.occupied);
-        EXPECT_EQ(b.occ_files, board.occ_files);
-        EXPECT_EQ(b.occ_diag_a8h1, board.occ_diag_a8h1);
-        EXPECT_EQ(b.occ_diag_a1h8, board.occ_diag_a1h8);
-        EXPECT_EQ(b.white_to_move, board.white_to_move);
-        EXPECT_EQ(b.white_king_sq, board.white_king_sq);
-        EXPECT_EQ(b.black_king_sq, board.black_king_sq);
-        EXPECT_EQ(rec.key, cur->key);
-        EXPECT_EQ(rec.pawn_key, cur->pawn_key);
-        EXPECT_EQ(rec.material, cur->material);
-        EXPECT_EQ(rec.psq, cur->psq);
-        EXPECT_EQ(rec.castling, cur->castling);
-        EXPECT_EQ(rec.fifty, cur->fifty);
-        EXPECT_EQ(rec.ep_square, cur->ep_square);
+        expect_same_position(b, rec);
     }
 };
 
