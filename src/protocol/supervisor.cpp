@@ -17,8 +17,6 @@ namespace {
 // Thrown by abort_search and caught in run_go: unwinds every search frame at once.
 struct SearchAborted {};
 
-int64_t now_us() { return tick_us(); }
-
 // The white moves between two node-limit checks, a power of two from 16 to the usual 4096:
 // the nodes searched between two checks (about twice as many) stay near a 256th of the
 // limit, and the search ends that close to it.
@@ -41,14 +39,8 @@ bool node_limit_reached() { return node_limit && !pondering && best_move && tota
 void unwind_to_root() {
     PlyState* root = ply_stack + 1;
     while (cur != root) {
-        if (cur->move) {
-            unmake_move(cur->move);
-        } else {
-            --rep_top;
-            board.white_to_move ^= 1;
-            --cur;
-            cur->eval_flags = cur->saved_flags;
-        }
+        if (cur->move) unmake_move(cur->move);
+        else unmake_null_move();
     }
 }
 
@@ -75,12 +67,12 @@ void hold_until_told() {
 
 void run_go() {
     new_game_pending = false;
-    search_start_time = now_us();
+    search_start_time = tick_us();
     best_score = 0;
     best_depth = 0;
     ponder_move = 0;
     best_move = 0;
-    cpu_start_time = now_us();
+    cpu_start_time = tick_us();
     node_count_null = node_count_black = node_count_white = 0;
     const uint32_t supervisor_mask = time_hard_limit < SHORT_BUDGET ? 255 : 4095;
     move_period_mask = node_limit ? std::min(supervisor_mask, node_check_mask(node_limit)) : supervisor_mask;
@@ -137,8 +129,8 @@ void run_go() {
     }
     previous_depth = best_depth;
     unwind_to_root();
-    if (root_line_count > 1) send_lines(now_us() - search_start_time);
-    else send_pv_info(now_us() - search_start_time, best_score);
+    if (root_line_count > 1) send_lines(tick_us() - search_start_time);
+    else send_pv_info(tick_us() - search_start_time, best_score);
     send_bestmove();
     stop_helpers();
 }
@@ -162,7 +154,7 @@ void search_move_period() {
 void search_supervisor(int d) {
     if (!search_running) return;
     if (node_limit_reached()) abort_search();
-    const int64_t elapsed = now_us() - search_start_time;
+    const int64_t elapsed = tick_us() - search_start_time;
     if (d == depth_limit) {
         hold_until_told();
         abort_search();
