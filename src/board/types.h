@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 using Square = int;           // 0..63, a1 = 0, h1 = 7, a8 = 56
 using Bitboard = uint64_t;    // bit i = square i
@@ -130,7 +131,6 @@ struct Board {
     uint8_t white_king_sq;
     uint8_t black_king_sq;
 };
-inline thread_local Board board;
 // make and unmake update the four occupancy layouts as one Lanes value.
 static_assert(offsetof(Board, occ_files) == offsetof(Board, occupied) + 8
               && offsetof(Board, occ_diag_a8h1) == offsetof(Board, occupied) + 16
@@ -165,26 +165,50 @@ struct PlyState {
 constexpr int PLY_STACK_SIZE = 1024;
 constexpr int REP_LIST_SIZE = 1024;
 
-// Everything a search writes belongs to its thread: the record stack, the repetition list and
-// the node counters are per thread, like the Board. cur starts at null in every thread (an
-// address in thread-local storage is no constant): new_game and each search thread's start-up
-// point it at the stack.
-inline thread_local PlyState ply_stack[PLY_STACK_SIZE];
-inline thread_local PlyState* cur = nullptr;
+// The records a search may push above its root: the deepest line it searches plus room for
+// the quiescence search below it.
+constexpr int SEARCH_RECORDS = 254;
 
-inline thread_local uint64_t rep_list[REP_LIST_SIZE];
-inline thread_local int rep_top = 0;
+// What one search thread keeps at the board floor: its position, the per-ply record stack, the
+// keys of the positions before it, the quiet-move history the picker orders by, and the tables
+// the evaluation writes and the board reads (learned gains, king pinners). Every member is
+// zero-initialised, so each thread's copy needs no start-up code; cur is pointed at the stack by
+// new_game and by start_at_root. A new per-thread field of this floor goes here.
+struct BoardThread {
+    Board board;
+    PlyState ply_stack[PLY_STACK_SIZE];
+    PlyState* cur;
+    uint64_t rep_list[REP_LIST_SIZE];
+    int rep_top;
+    // Quiet-move ordering counters by piece code and destination; the searches adjust them.
+    uint16_t history[16][64];
+    // Learned positional gain of a quiet move, indexed by piece code * 4095 + (move & 0xFFF).
+    int16_t positional_gain[16 * 4095];
+    // For a man in a king's blocker set: the square of the enemy slider behind it.
+    uint8_t black_king_pinner[64];
+    uint8_t white_king_pinner[64];
 
-inline thread_local int64_t node_count_white = 0;
-inline thread_local int64_t node_count_black = 0;
-inline thread_local int64_t node_count_null = 0;
+    // Sets the thread on a root: the position, its record at ply 1 over a zero record at ply 0,
+    // zeroed records above it, and the repetition keys keys[0..key_top].
+    void start_at_root(const Board& root_board, const PlyState& root, const uint64_t* keys, int key_top) {
+        board = root_board;
+        // root may be one of the stack's own records: it is copied before any is cleared.
+        ply_stack[1] = root;
+        std::memset(ply_stack + 2, 0, SEARCH_RECORDS * sizeof(PlyState));
+        std::memset(ply_stack, 0, sizeof(PlyState));
+        cur = ply_stack + 1;
+        if (keys != rep_list) std::memcpy(rep_list, keys, sizeof(uint64_t) * (key_top + 1));
+        rep_top = key_top;
+    }
+};
+inline thread_local BoardThread bt;
 
 // Colour helpers: which of the white and black fields belongs to Us, said once.
 // Index of all men of Us in piece_bb.
 template <Colour Us> constexpr int men_index = Us == WHITE ? WHITE_PIECES : BLACK_PIECES;
-template <Colour Us> inline Bitboard own_men() { return board.piece_bb[men_index<Us>]; }
-template <Colour Us> inline Bitboard enemy_men() { return board.piece_bb[men_index<opposite(Us)>]; }
-template <Colour Us> inline Square king_square() { return Us == WHITE ? board.white_king_sq : board.black_king_sq; }
+template <Colour Us> inline Bitboard own_men() { return bt.board.piece_bb[men_index<Us>]; }
+template <Colour Us> inline Bitboard enemy_men() { return bt.board.piece_bb[men_index<opposite(Us)>]; }
+template <Colour Us> inline Square king_square() { return Us == WHITE ? bt.board.white_king_sq : bt.board.black_king_sq; }
 // Of a record: the squares Us's men attack, the men giving check to Us's king, and the men
 // (of either colour) standing between Us's king and an enemy slider.
 template <Colour Us> inline Bitboard attacks_of(const PlyState& st) { return Us == WHITE ? st.white_attacks : st.black_attacks; }
@@ -195,4 +219,3 @@ template <Colour Us> inline Bitboard blockers_of(const PlyState& st) {
     return Us == WHITE ? st.white_king_blockers : st.black_king_blockers;
 }
 
-inline int64_t node_count() { return node_count_white + node_count_black + node_count_null; }

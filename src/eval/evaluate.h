@@ -7,6 +7,7 @@
 
 #include "board/shared_tables.h"
 #include "board/types.h"
+#include "eval/pawns.h"
 
 // The window to pass when no lazy estimate is wanted.
 constexpr int32_t EVAL_NO_WINDOW_LO = -2147418112;
@@ -26,5 +27,3 @@ void clear_positional_gain();
 // dark: a1 and h8), which the bishop-and-knight mate drives it to.
 int kbnk_distance(Square k, bool light);
 
-// One cache per search thread.
-inline thread_local uint64_t eval_cache[32768];

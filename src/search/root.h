@@ -7,8 +7,7 @@
 
 #include "board/types.h"
 #include "search/search.h"
-
-constexpr int ROOT_LIST_SIZE = 512;
+#include "search/thread_state.h"
 
 // What the root driver tells the layer above it while it searches (depths in half plies).
 // Start-up installs the protocol's handlers for the main thread; the helper search threads
@@ -25,7 +24,12 @@ struct SearchEvents {
     // The iteration of depth is complete; the handler may end the search from here.
     void (*iteration_done)(int depth) = [](int) {};
 };
-inline thread_local SearchEvents search_events;
+// The main thread's handlers (start-up installs the protocol's); helpers report through
+// quiet_events, which do nothing.
+inline SearchEvents search_events;
+inline const SearchEvents quiet_events;
+// The main thread's period hook (start-up installs the supervisor's); each search takes it.
+inline void (*search_period_hook)() = nullptr;
 
 // What the caller fixes for one search.
 struct SearchLimits {
@@ -35,25 +39,6 @@ struct SearchLimits {
     int allowed_count = 0;          // (when none of them is legal, every move)
 };
 
-// The lines of the last completed pass when the search looks for several (the best root
-// moves, best first, with their exact scores); root_line_count is 0 while it looks for one.
-struct RootLine {
-    Move move;
-    int score;
-};
-constexpr int MAX_ROOT_LINES = 256;
-inline thread_local RootLine root_lines[MAX_ROOT_LINES];
-inline thread_local int root_line_count = 0;
-inline thread_local int root_lines_depth = 0;  // half plies of the pass that filled root_lines
-
-// Each search thread runs its own root driver: its list, its lines, its best line and its flags.
-inline thread_local uint32_t root_list[ROOT_LIST_SIZE];  // Move in the low 15 bits, ordering key above; 0-terminated
-inline thread_local Move best_move = 0;
-inline thread_local int best_score = 0;
-inline thread_local int best_depth = 0;
-inline thread_local int previous_score = -SCORE_MATE;
-inline thread_local bool easy_move = false;
-inline thread_local bool score_dropping = false;
 
 // Ordering key of a legal root move before the first pass: captures (a man on the
 // destination) above everything, by the man taken and then the cheaper mover; a quiet
@@ -80,10 +65,10 @@ template <class Pass> void root_iteration(int s, int depth, Pass&& pass) {
         const int v = pass(alpha, beta);
         if (v <= alpha && alpha > -SCORE_MATE) {
             alpha = std::max(alpha - delta, -SCORE_MATE);
-            best_score = std::max(alpha, -SCORE_MATE_ZONE);
+            st.best_score = std::max(alpha, -SCORE_MATE_ZONE);
         } else if (v >= beta && beta < SCORE_MATE) {
             beta = std::min(beta + delta, SCORE_MATE);
-            best_score = std::min(beta, SCORE_MATE_ZONE);
+            st.best_score = std::min(beta, SCORE_MATE_ZONE);
         } else {
             return;
         }

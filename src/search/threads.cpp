@@ -18,14 +18,7 @@
 
 namespace {
 
-// A helper's own pawn and PV tables; the main thread's are globals.
-struct HelperTables {
-    PawnEntry pawns[PAWN_TABLE_ENTRIES];
-    PvEntry pv[PV_ENTRIES];
-};
-
 struct Helper {
-    std::unique_ptr<HelperTables> tables;
     int index;                      // 1 and up
     uint64_t seen_search;           // the last search it took part in (helper's own)
     std::thread thread;
@@ -95,31 +88,15 @@ void helper_period() {
     if (budget && main_nodes.load(std::memory_order_relaxed) + helper_node_count() >= budget) throw HelperStopped{};
 }
 
-// Sets the helper's own stacks to the copied root, as run_go does for the main thread.
+// Sets the helper on the copied root, as run_go does for the main thread.
 void take_root(const RootCopy& r) {
-    board = r.board;
-    std::memcpy(rep_list, r.rep_list, sizeof(uint64_t) * (r.rep_top + 1));
-    rep_top = r.rep_top;
-    std::memset(ply_stack, 0, sizeof(PlyState));
-    ply_stack[1] = r.root;
-    std::memset(ply_stack + 2, 0, 254 * sizeof(PlyState));
-    cur = ply_stack + 1;
-    node_count_white = node_count_black = node_count_null = 0;
-    move_period_mask = std::min(r.period_mask, HELPER_PERIOD_MASK);
-    best_move = 0;
-    best_score = 0;
-    best_depth = 0;
-    previous_score = -SCORE_MATE;
-    easy_move = false;
-    reset_history();
+    start_search_thread(r.board, r.root, r.rep_list, r.rep_top, helper_period,
+                        std::min(r.period_mask, HELPER_PERIOD_MASK), &quiet_events);
 }
 
 void helper_main(Helper* h) {
     self = h;
-    pawn_table = h->tables->pawns;
-    pv_table = h->tables->pv;
-    cur = ply_stack;
-    move_period_hook = helper_period;
+    bt.cur = bt.ply_stack;
     Pool& p = pool();
     uint64_t seen_game = 0;
     std::unique_lock lock(p.mutex);
@@ -170,9 +147,8 @@ void set_search_threads(int n) {
         // A search started before the thread first looks is still its to join.
         h->seen_search = p.search_id;
         try {
-            h->tables = std::make_unique<HelperTables>();
             h->thread = std::thread(helper_main, h.get());
-        } catch (const std::exception&) {  // no memory for its tables, or no thread
+        } catch (const std::exception&) {  // no thread
             std::lock_guard lock(p.mutex);
             p.threads = int(p.helpers.size()) + 1;
             break;
@@ -187,15 +163,15 @@ void start_helpers(const SearchLimits& limits, int64_t budget) {
     if (p.helpers.empty()) return;
     {
         std::lock_guard lock(p.mutex);
-        p.root.board = board;
-        p.root.root = *cur;
-        p.root.rep_top = rep_top;
-        std::memcpy(p.root.rep_list, rep_list, sizeof(uint64_t) * (rep_top + 1));
+        p.root.board = bt.board;
+        p.root.root = *bt.cur;
+        p.root.rep_top = bt.rep_top;
+        std::memcpy(p.root.rep_list, bt.rep_list, sizeof(uint64_t) * (bt.rep_top + 1));
         p.root.limits = limits;
         p.root.limits.allowed_count = std::min(limits.allowed_count, ROOT_LIST_SIZE);
         std::copy_n(limits.allowed, p.root.limits.allowed_count, p.root.allowed);
         p.root.limits.allowed = p.root.allowed;
-        p.root.period_mask = move_period_mask;
+        p.root.period_mask = st.move_period_mask;
         for (Helper* h : p.helpers) h->nodes.store(0, std::memory_order_relaxed);
         node_budget.store(budget, std::memory_order_relaxed);
         main_nodes.store(0, std::memory_order_relaxed);

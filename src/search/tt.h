@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "search/thread_state.h"
 
 // Flag bits of TransEntry::flags.
 constexpr uint8_t TT_LOWER = 1;           // depth_lower, move and score_lower hold a lower bound
@@ -28,18 +29,8 @@ struct TransEntry {
 };
 static_assert(sizeof(TransEntry) == 16);
 
-struct PvEntry {
-    uint64_t key;  // the full key
-    int32_t score;
-    uint16_t move;
-    uint8_t depth;
-    uint8_t age;
-};
-static_assert(sizeof(PvEntry) == 16);
 
 constexpr int TT_BUCKET_SIZE = 4;
-constexpr size_t PV_ENTRIES = 65536;
-constexpr uint64_t PV_MASK = 0xFFFC;
 
 // Entries of a table of `megabytes` (rounded down to a power of two), 65,536 per megabyte.
 constexpr uint64_t tt_entries_for(uint64_t megabytes) {
@@ -53,10 +44,6 @@ inline uint64_t tt_entries = 0;
 inline uint64_t tt_mask = 0;               // tt_entries - 4: index of a bucket's first entry
 inline unsigned tt_age = 0;                // 0..255
 inline bool tt_shared = false;             // helper search threads store too (set while idle)
-// Each search thread writes its own PV table (PV_ENTRIES entries, 64-byte aligned); only the
-// main thread's, a global, is ever walked. Each helper search thread allocates its own.
-alignas(64) inline PvEntry main_pv_table[PV_ENTRIES];
-inline thread_local PvEntry* pv_table = main_pv_table;
 
 // (Re)allocates the table for `megabytes` (rounded down to a power of two) as fresh memory
 // that reads as zero, zeroes the calling thread's PV table and the age. When that much memory
@@ -77,7 +64,7 @@ int tt_hashfull();
 
 // The four entries of key's bucket, and the PV bucket.
 inline TransEntry* tt_bucket(uint64_t key) { return trans_table + (uint32_t(key) & tt_mask); }
-inline PvEntry* pv_bucket(uint64_t key) { return pv_table + (key & PV_MASK); }
+inline PvEntry* pv_bucket(uint64_t key) { return st.pv_table + (key & PV_MASK); }
 inline uint32_t tt_lock(uint64_t key) { return uint32_t(key >> 32); }
 
 // Asks the processor to start loading key's bucket; no other effect.
