@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -37,10 +36,24 @@ std::string folder_below(const fs::path& src, const fs::path& p) {
     return rel.begin()->string();
 }
 
+// The header named by an #include line, with '"' or '<' for its form; false for other lines.
+bool include_of(const std::string& line, std::string& name, char& form) {
+    size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || line[i] != '#') return false;
+    i = line.find_first_not_of(" \t", i + 1);
+    if (i == std::string::npos || line.compare(i, 7, "include") != 0) return false;
+    i = line.find_first_not_of(" \t", i + 7);
+    if (i == std::string::npos || (line[i] != '"' && line[i] != '<')) return false;
+    form = line[i];
+    const size_t end = line.find(form == '"' ? '"' : '>', i + 1);
+    if (end == std::string::npos) return false;
+    name = line.substr(i + 1, end - i - 1);
+    return true;
+}
+
 // One line per include that breaks the rule, and per file outside any floor.
 std::vector<std::string> floor_violations(const fs::path& src_dir) {
     const fs::path src = fs::absolute(src_dir).lexically_normal();
-    static const std::regex include_line(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
     std::vector<std::string> found;
     for (const auto& item : fs::recursive_directory_iterator(src)) {
         if (!item.is_regular_file() || !is_source(item.path())) continue;
@@ -55,12 +68,13 @@ std::vector<std::string> floor_violations(const fs::path& src_dir) {
         std::ifstream in(file);
         std::string line;
         for (int number = 1; std::getline(in, line); ++number) {
-            std::smatch m;
-            if (!std::regex_search(line, m, include_line)) continue;
-            const fs::path name = m[2].str();
+            std::string header;
+            char form;
+            if (!include_of(line, header, form)) continue;
+            const fs::path name = header;
             // A quoted name is looked up beside the including file first.
             fs::path target;
-            if (m[1] == "\"" && fs::exists(file.parent_path() / name)) target = file.parent_path() / name;
+            if (form == '"' && fs::exists(file.parent_path() / name)) target = file.parent_path() / name;
             else if (fs::exists(src / name)) target = src / name;
             else continue;  // a system or library header
             const std::string folder = folder_below(src, target);
