@@ -62,7 +62,7 @@ std::vector<std::string> floor_violations(const fs::path& src_dir) {
         const std::string own_folder = folder_below(src, file);
         const int own = floor_of(own_folder);
         if (own < 0) {
-            found.push_back(shown + " lies outside the floors board, eval, search and protocol");
+            found.push_back(shown + " lies outside the floors bt.board, eval, search and protocol");
             continue;
         }
         std::ifstream in(file);
@@ -141,7 +141,7 @@ TEST_F(FloorsChecker, NamesTheFileLineAndHeaderOfEachUpwardInclude) {
         {"board/deeper/c.h", "#include \"../../search/a.h\"\n",
          "src/board/deeper/c.h:1 includes \"../../search/a.h\", a header of search, above board"},
         {"tools/t.cpp", "#include \"board/a.h\"\n",
-         "src/tools/t.cpp lies outside the floors board, eval, search and protocol"},
+         "src/tools/t.cpp lies outside the floors bt.board, eval, search and protocol"},
     };
     for (const auto& row : rows) {
         SetUp();
