@@ -7,10 +7,11 @@
 
 #include "board/attacks.h"
 #include "eval/tables.h"
+#include "eval/weights.h"
+
+using namespace weights;
 
 namespace {
-
-constexpr PhaseScore S(int opening, int endgame) { return opening * 65536 + endgame; }
 
 constexpr Bitboard FILE_A = 0x0101010101010101ull;
 constexpr Bitboard FILE_H = 0x8080808080808080ull;
@@ -31,16 +32,6 @@ constexpr uint8_t pawn_square_weight[64] = {
 };
 
 constexpr uint8_t draw_weight[9] = {6, 5, 4, 3, 2, 1, 0, 0, 0};
-
-// Passed-pawn rows by relative rank.
-constexpr int own_king_weight[8] = {0, 0, 0, 1, 2, 3, 5, 0};
-constexpr int enemy_king_weight[8] = {0, 0, 0, 2, 4, 6, 10, 0};
-constexpr PhaseScore passer_base[8] = {0, 0, 0, S(10, 10), S(20, 25), S(40, 50), S(60, 75), 0};
-constexpr PhaseScore passer_outside[8] = {0, 0, 0, 0, S(2, 5), S(5, 10), S(10, 20), 0};
-constexpr PhaseScore passer_protected[8] = {0, 0, 0, 0, S(5, 10), S(10, 15), S(15, 25), 0};
-constexpr PhaseScore passer_connected[8] = {0, 0, 0, 0, S(5, 10), S(10, 15), S(20, 30), 0};
-constexpr PhaseScore candidate[8] = {0, 0, 0, S(5, 5), S(10, 12), S(20, 25), 0, 0};
-
 
 // The pawn of a set nearest to Us's first rank.
 template <Colour Us> Square rearmost(Bitboard b) { return Us == WHITE ? lsb(b) : 63 - std::countl_zero(b); }
@@ -89,7 +80,7 @@ PhaseScore pawn_terms(PawnEntry& entry, int& white_king_dist, int& black_king_di
     PhaseScore s = 0;
     // Islands: one per file with a pawn whose left neighbour file has none.
     const uint8_t files = files_of(own);
-    s -= 3 * std::popcount(uint8_t(files & ~(files << 1)));
+    s -= PAWN_ISLAND * std::popcount(uint8_t(files & ~(files << 1)));
 
     Bitboard passers = 0;
     for (Bitboard b = own; b;) {
@@ -103,7 +94,7 @@ PhaseScore pawn_terms(PawnEntry& entry, int& white_king_dist, int& black_king_di
 
         // Gap: a pawn two files to the left on this rank with the file between empty from here on.
         const Bitboard level_or_ahead = Us == WHITE ? ranks_from[r] : ranks_upto[r];
-        if ((own & left2[t]) && !(own & file_mask(f - 1) & level_or_ahead)) s -= S(1, 2);
+        if ((own & left2[t]) && !(own & file_mask(f - 1) & level_or_ahead)) s -= PAWN_GAP;
 
         const bool neighbours = own & adjacent_files[f];
         const bool doubled = own & file_others[t];
@@ -121,19 +112,19 @@ PhaseScore pawn_terms(PawnEntry& entry, int& white_king_dist, int& black_king_di
         };
 
         if (closed) {
-            if (doubled) s -= neighbours ? S(2, 4) : S(4, 8);
+            if (doubled) s -= neighbours ? DOUBLED_CLOSED : DOUBLED_ISOLATED_CLOSED;
             if (neighbours) {
-                if (backward()) s -= S(5, 5);
+                if (backward()) s -= BACKWARD_CLOSED;
             } else {
-                s -= S(5, 8);
+                s -= ISOLATED_CLOSED;
             }
             continue;
         }
-        if (doubled) s -= neighbours ? S(4, 8) : S(10, 18);
+        if (doubled) s -= neighbours ? DOUBLED_OPEN : DOUBLED_ISOLATED_OPEN;
         if (neighbours) {
-            if (backward()) s -= S(10, 15);
+            if (backward()) s -= BACKWARD_OPEN;
         } else {
-            s -= S(15, 20);
+            s -= ISOLATED_OPEN;
         }
 
         // Passed or candidate: enemy pawns ahead on this and the adjacent files.
@@ -156,8 +147,8 @@ PhaseScore pawn_terms(PawnEntry& entry, int& white_king_dist, int& black_king_di
         s += q;
         if (rr >= 3) {
             const Square front = t + Up;
-            s += pawn_king_distance<Us>(enemy_king, front) * enemy_king_weight[rr] -
-                 pawn_king_distance<Us>(own_king, front) * own_king_weight[rr];
+            s += pawn_king_distance<Us>(enemy_king, front) * passer_enemy_king_distance[rr] -
+                 pawn_king_distance<Us>(own_king, front) * passer_own_king_distance[rr];
         }
     }
     return s;
@@ -206,11 +197,11 @@ void eval_pawns(PawnEntry& entry) {
     if (wp | bp) s += black_king_dist - white_king_dist;
 
     // An unguarded enemy pawn next to a king is a target.
-    if (bp & ~pawn_attack_set<BLACK>(bp) & king_attacks[wk]) s += 5;
-    if (wp & ~pawn_attack_set<WHITE>(wp) & king_attacks[bk]) s -= 5;
+    if (bp & ~pawn_attack_set<BLACK>(bp) & king_attacks[wk]) s += KING_BESIDE_PAWN_UNGUARDED_BY_PAWNS;
+    if (wp & ~pawn_attack_set<WHITE>(wp) & king_attacks[bk]) s -= KING_BESIDE_PAWN_UNGUARDED_BY_PAWNS;
 
-    s += S(5, 0) * (((castling & CASTLE_WK) != 0) + ((castling & CASTLE_WQ) != 0));
-    s -= S(5, 0) * (((castling & CASTLE_BK) != 0) + ((castling & CASTLE_BQ) != 0));
+    s += CASTLING_RIGHT * (((castling & CASTLE_WK) != 0) + ((castling & CASTLE_WQ) != 0));
+    s -= CASTLING_RIGHT * (((castling & CASTLE_BK) != 0) + ((castling & CASTLE_BQ) != 0));
     entry.score = s;
 
     const uint8_t white_files = files_of(wp), black_files = files_of(bp);
@@ -224,12 +215,12 @@ void eval_pawns(PawnEntry& entry) {
 
     // A king that may still castle is credited with the better of its castled shelters.
     int e = king_shelter<WHITE>(wk);
-    if (castling & CASTLE_WK) e = std::min(e, king_shelter<WHITE>(G1) + 5);
-    if (castling & CASTLE_WQ) e = std::min(e, king_shelter<WHITE>(C1) + 5);
+    if (castling & CASTLE_WK) e = std::min(e, king_shelter<WHITE>(G1) + SHELTER_BEFORE_CASTLING);
+    if (castling & CASTLE_WQ) e = std::min(e, king_shelter<WHITE>(C1) + SHELTER_BEFORE_CASTLING);
     entry.white_shelter = e * 65536;
     e = king_shelter<BLACK>(bk);
-    if (castling & CASTLE_BK) e = std::min(e, king_shelter<BLACK>(G8) + 5);
-    if (castling & CASTLE_BQ) e = std::min(e, king_shelter<BLACK>(C8) + 5);
+    if (castling & CASTLE_BK) e = std::min(e, king_shelter<BLACK>(G8) + SHELTER_BEFORE_CASTLING);
+    if (castling & CASTLE_BQ) e = std::min(e, king_shelter<BLACK>(C8) + SHELTER_BEFORE_CASTLING);
     entry.black_shelter = e * 65536;
 
     entry.key = bt.cur->pawn_key;

@@ -8,10 +8,11 @@
 #include "eval/evaluate.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
+#include "eval/weights.h"
+
+using namespace weights;
 
 namespace {
-
-constexpr PhaseScore S(int opening, int endgame) { return phase_score(opening, endgame); }
 
 constexpr Bitboard FILE_A = 0x0101010101010101ull;
 constexpr Bitboard FILE_H = FILE_A << 7;
@@ -140,20 +141,20 @@ PhaseScore eval_side(const PawnEntry& entry, Sides& st) {
         s += pin_step<false>(sq, line, their_king, king_line, pin_table[PinQueenLine], blockers, pinner);
         attacks |= a;
         if (a & their_king_bb) checkers |= bit(sq);
-        if (a & our_zone) s += S(5, 2);
-        s += S(2, 2) * popcount(a & ~our_men & ~their_pawn_att);
-        if (a & undefended) s += S(4, 4);
+        if (a & our_zone) s += QUEEN_DEFENDS_KING_ZONE;
+        s += QUEEN_MOBILITY * popcount(a & ~our_men & ~their_pawn_att);
+        if (a & undefended) s += QUEEN_HITS_UNDEFENDED;
         if (bit(sq) & their_pawn_att) {
-            s -= S(8, 12);
+            s -= QUEEN_HIT_BY_PAWN;
             ++suffered;
         }
         if ((bit(sq) & rank7) && ((their_pawns | their_king_bb) & (rank7 | rank8))) {
-            s += S(5, 25);
-            if ((line & our_rooks & rank7) && (their_king_bb & rank8)) s += S(10, 15);
+            s += QUEEN_ON_SEVENTH;
+            if ((line & our_rooks & rank7) && (their_king_bb & rank8)) s += QUEEN_AND_ROOK_ON_SEVENTH;
         }
         if (a & their_zone) {
             ++attackers;
-            weight += 40;
+            weight += KING_ZONE_QUEEN;
         }
     }
 
@@ -163,13 +164,13 @@ PhaseScore eval_side(const PawnEntry& entry, Sides& st) {
         s += pin_step<false>(sq, a, their_king, king_line, pin_table[PinRook], blockers, pinner);
         attacks |= a;
         if (a & their_king_bb) checkers |= bit(sq);
-        if (a & our_zone) s += S(3, 1);
-        s += S(2, 3) * popcount(a & ~our_pawns & ~their_pawn_att);
-        if (a & their_pawns & undefended) s += S(2, 3);
-        if (a & their_minors & undefended) s += S(4, 5);
-        if (a & their_queens) s += S(5, 5);
+        if (a & our_zone) s += ROOK_DEFENDS_KING_ZONE;
+        s += ROOK_MOBILITY * popcount(a & ~our_pawns & ~their_pawn_att);
+        if (a & their_pawns & undefended) s += ROOK_HITS_UNDEFENDED_PAWN;
+        if (a & their_minors & undefended) s += ROOK_HITS_UNDEFENDED_MINOR;
+        if (a & their_queens) s += ROOK_HITS_QUEEN;
         if (bit(sq) & their_pawn_att) {
-            s -= S(7, 10);
+            s -= ROOK_HIT_BY_PAWN;
             ++suffered;
         }
         // File: nothing of ours ahead; judged by the nearest enemy pawn, else a pawn-guarded minor.
@@ -177,31 +178,35 @@ PhaseScore eval_side(const PawnEntry& entry, Sides& st) {
         if (!(front & our_pawns)) {
             if (const Bitboard p = front & their_pawns) {
                 const Square u = nearest<Us>(p);
-                s += (adjacent_files[file_of(u)] & ranks_ahead<Us>(u) & their_pawns) ? S(3, 6) : S(8, 11);
+                s += (adjacent_files[file_of(u)] & ranks_ahead<Us>(u) & their_pawns)
+                         ? ROOK_HALF_OPEN_FILE_GUARDED_PAWN
+                         : ROOK_HALF_OPEN_FILE_WEAK_PAWN;
             } else if (const Bitboard m = front & their_minors & their_pawn_att) {
                 const Square u = nearest<Us>(m);
-                s += (adjacent_files[file_of(u)] & ranks_behind<Us>(u) & our_pawns) ? S(18, 11) : S(13, 6);
+                s += (adjacent_files[file_of(u)] & ranks_behind<Us>(u) & our_pawns)
+                         ? ROOK_FILE_MINOR_CHASEABLE
+                         : ROOK_FILE_MINOR_SETTLED;
             } else {
-                s += S(23, 16);
+                s += ROOK_OPEN_FILE;
             }
-            if (front & their_king_bb) s += S(15, 0);
+            if (front & their_king_bb) s += ROOK_FILE_TO_KING;
         }
         if (outpost_square(sq) && (bit(sq) & our_pawn_att))
-            s += (a & rank_mask(rank_of(sq)) & zone_or_loose) ? S(4, 6) : S(1, 2);
+            s += (a & rank_mask(rank_of(sq)) & zone_or_loose) ? ROOK_OUTPOST_WITH_TARGETS : ROOK_OUTPOST;
         const int r = relative_rank<Us>(sq);
         if (r == 7) {
-            if (their_king_bb & rank8) s += S(5, 10);
+            if (their_king_bb & rank8) s += ROOK_ON_EIGHTH;
         } else if (r == 6) {
             if ((their_pawns | their_king_bb) & (rank7 | rank8)) {
-                s += S(10, 30);
-                if ((their_king_bb & rank8) && (a & rank7 & (our_rooks | our_queens))) s += S(10, 20);
+                s += ROOK_ON_SEVENTH;
+                if ((their_king_bb & rank8) && (a & rank7 & (our_rooks | our_queens))) s += ROOK_ON_SEVENTH_DOUBLED;
             }
         } else if (r == 5) {
-            if ((their_pawns | their_king_bb) & (relative_rank_mask<Us>(5) | rank7 | rank8)) s += S(5, 15);
+            if ((their_pawns | their_king_bb) & (relative_rank_mask<Us>(5) | rank7 | rank8)) s += ROOK_ON_SIXTH;
         }
         if (a & their_zone) {
             ++attackers;
-            weight += 25;
+            weight += KING_ZONE_ROOK;
         }
         if (a & their_queens) ++threats;
     }
@@ -209,14 +214,14 @@ PhaseScore eval_side(const PawnEntry& entry, Sides& st) {
     // What a bishop or knight on sq attacking a threatens, and suffers from enemy pawns;
     // other_minors is the enemy's minor of the other kind.
     auto minor_threats = [&](Square sq, Bitboard a, Bitboard other_minors) {
-        if (a & their_pawns & undefended) s += S(3, 4);
-        if (a & other_minors & undefended) s += S(5, 5);
+        if (a & their_pawns & undefended) s += MINOR_HITS_UNDEFENDED_PAWN;
+        if (a & other_minors & undefended) s += MINOR_HITS_UNDEFENDED_MINOR;
         if (a & their_majors) {
-            s += S(7, 10);
+            s += MINOR_HITS_MAJOR;
             ++threats;
         }
         if (bit(sq) & their_pawn_att) {
-            s -= S(5, 7);
+            s -= MINOR_HIT_BY_PAWN;
             ++suffered;
         }
     };
@@ -230,24 +235,25 @@ PhaseScore eval_side(const PawnEntry& entry, Sides& st) {
         if (a & their_king_bb) checkers |= bit(sq);
         if (a & their_zone) {
             ++attackers;
-            weight += 15;
+            weight += KING_ZONE_BISHOP;
         }
-        s += S(5, 5) * popcount(a & ranks_ahead<Us>(sq) & minor_room);
-        if (a & our_zone) s += S(2, 1);
+        s += BISHOP_FORWARD_MOBILITY * popcount(a & ranks_ahead<Us>(sq) & minor_room);
+        if (a & our_zone) s += BISHOP_DEFENDS_KING_ZONE;
         minor_threats(sq, a, their_knights);
         // Pawns on the bishop's colour: loose enemy ones behind it are targets, the rest block it.
         const bool dark = bit(sq) & DARK_SQUARES;
         const Bitboard colour = dark ? DARK_SQUARES : ~DARK_SQUARES;
-        s += S(0, 2) * popcount(their_pawns & undefended & colour & ranks_behind<Us>(sq));
+        s += BISHOP_TARGET_BEHIND * popcount(their_pawns & undefended & colour & ranks_behind<Us>(sq));
         const int own_weight = Us == WHITE ? (dark ? entry.white_dark_pawns : entry.white_light_pawns)
                                            : (dark ? entry.black_dark_pawns : entry.black_light_pawns);
         const int their_weight = Us == WHITE ? (dark ? entry.black_dark_pawns : entry.black_light_pawns)
                                              : (dark ? entry.white_dark_pawns : entry.white_light_pawns);
-        s -= S(1, 1) * (own_weight + their_weight / 2);
-        if (outpost_square(sq) && (bit(sq) & our_pawn_att)) s += (a & zone_or_loose) ? S(4, 6) : S(1, 2);
+        s -= BISHOP_PAWNS_ON_COLOUR * (own_weight + their_weight / 2);
+        if (outpost_square(sq) && (bit(sq) & our_pawn_att))
+            s += (a & zone_or_loose) ? BISHOP_OUTPOST_WITH_TARGETS : BISHOP_OUTPOST;
         if ((trap_squares.bishop_squares & bit(sq)) && (their_pawns & bit(trap_squares.first[sq]))) {
-            s -= S(40, 40);
-            if (their_pawns & bit(trap_squares.second[sq])) s -= S(40, 40);
+            s -= BISHOP_TRAPPED;
+            if (their_pawns & bit(trap_squares.second[sq])) s -= BISHOP_TRAPPED_FIRMLY;
         }
     }
 
@@ -258,21 +264,21 @@ PhaseScore eval_side(const PawnEntry& entry, Sides& st) {
         if (a & their_king_bb) checkers |= bit(sq);
         if (a & (their_zone | their_king_bb)) {
             ++attackers;
-            weight += 15;
+            weight += KING_ZONE_KNIGHT;
         }
-        s += S(6, 8) * popcount(a & ranks_ahead<Us>(sq) & minor_room);
-        if (a & (our_zone | bit(our_king))) s += S(4, 2);
+        s += KNIGHT_FORWARD_MOBILITY * popcount(a & ranks_ahead<Us>(sq) & minor_room);
+        if (a & (our_zone | bit(our_king))) s += KNIGHT_DEFENDS_KING;
         minor_threats(sq, a, their_bishops);
         if (outpost_square(sq)) {
             if (bit(sq) & our_pawn_att) {
                 if (a & zone_or_loose) {
-                    s += relative_rank<Us>(sq) == 4 ? S(11, 13) : S(9, 11);
-                    if (file_of(sq) == 3 || file_of(sq) == 4) s += S(3, 3);
+                    s += relative_rank<Us>(sq) == 4 ? KNIGHT_OUTPOST_FIFTH : KNIGHT_OUTPOST_SIXTH;
+                    if (file_of(sq) == 3 || file_of(sq) == 4) s += KNIGHT_OUTPOST_CENTRE;
                 } else {
-                    s += S(4, 6);
+                    s += KNIGHT_OUTPOST_NO_TARGETS;
                 }
             } else {
-                s += S(2, 3);
+                s += KNIGHT_OUTPOST_UNGUARDED;
             }
         }
     }
@@ -305,7 +311,7 @@ PhaseScore eval_king_and_passers(const PawnEntry& entry, const Sides& st, int en
     PhaseScore s = 0;
 
     // Our king next to an enemy pawn nothing of theirs guards.
-    if (their_pawns & ~st.attacks[Them] & st.zone[Us]) s += 5;
+    if (their_pawns & ~st.attacks[Them] & st.zone[Us]) s += KING_BESIDE_UNDEFENDED_PAWN;
 
     // A rook shut in by its own uncastled king: worse the less its pawn has advanced.
     // White takes the lowest such rook, black the highest.
@@ -314,7 +320,7 @@ PhaseScore eval_king_and_passers(const PawnEntry& entry, const Sides& st, int en
     if (const Bitboard rooks = shut & our_rooks) {
         const Square rook = Us == WHITE ? lsb(rooks) : msb(rooks);
         if (const Bitboard pawns = in_front<Us>(rook) & our_pawns)
-            s += S(10 * relative_rank<Us>(nearest<Us>(pawns)) - 60, 0);
+            s += S(TRAPPED_ROOK_STEP * relative_rank<Us>(nearest<Us>(pawns)) - TRAPPED_ROOK, 0);
     }
 
     // Danger to our king: the pressure on its zone and its shelter, weighed by the enemy pieces.
@@ -328,15 +334,15 @@ PhaseScore eval_king_and_passers(const PawnEntry& entry, const Sides& st, int en
         s -= S(danger * pieces / 8, 0);
     }
 
-    if (st.threats[Us] >= 2) s += S(15, 25);
+    if (st.threats[Us] >= 2) s += MULTIPLE_THREATS;
 
     // Enemy king on an edge file, cut off by our rook or queen on the next file.
     const int kf = file_of(their_king);
     if (kf == 0 || kf == 7) {
         const Bitboard next = file_mask(kf == 0 ? 1 : 6);
         if (next & (our_rooks | our_queens)) {
-            s += 5;
-            if (!(next & (our_pawns | their_pawns))) s += S(5, 15);
+            s += KING_CUT_ON_EDGE;
+            if (!(next & (our_pawns | their_pawns))) s += KING_CUT_ON_EDGE_OPEN;
         }
     }
 
@@ -351,13 +357,13 @@ PhaseScore eval_king_and_passers(const PawnEntry& entry, const Sides& st, int en
         const Bitboard front = in_front<Us>(p);
         if (ending == ENDING_RR) {
             if (front & our_rooks) {
-                if (r == 6) s -= S(100, 100);
-                else if (r == 5) s -= S(25, 25);
+                if (r == 6) s -= ROOK_BEFORE_PASSER_SEVENTH;
+                else if (r == 5) s -= ROOK_BEFORE_PASSER_SIXTH;
             }
             if (front & bit(our_king)) {
                 const int f = file_of(our_king);
                 if ((f == 0 && (their_rooks & file_mask(1))) || (f == 7 && (their_rooks & file_mask(6))))
-                    s -= 1 << (r - 1);
+                    s -= king_before_edge_passer[r];
             }
         }
         if (!(bt.board.occupied & bit(p + Up))) s += passer_free[r];
@@ -365,7 +371,7 @@ PhaseScore eval_king_and_passers(const PawnEntry& entry, const Sides& st, int en
         if (!(front & their_men)) s += passer_enemy_clear[r];
         if (!(front & st.attacks[Them] & ~st.attacks[Us])) s += passer_safe[r];
         if (ending == ENDING_QQ) {
-            if (r == 6 && (front & our_queens)) s -= S(10, 10);
+            if (r == 6 && (front & our_queens)) s -= QUEEN_BEFORE_PASSER_SEVENTH;
             s += passer_queens[r];
         }
     }
@@ -391,8 +397,8 @@ PhaseScore eval_pieces(const PawnEntry& entry) {
 
     PhaseScore e = bt.cur->psq + entry.score;
     // Pawns with any man straight in front of them.
-    e -= S(3, 10) * popcount(wp & (bt.board.occupied >> 8));
-    e += S(3, 10) * popcount(bp & (bt.board.occupied << 8));
+    e -= PAWN_BLOCKED * popcount(wp & (bt.board.occupied >> 8));
+    e += PAWN_BLOCKED * popcount(bp & (bt.board.occupied << 8));
 
     e += eval_side<WHITE>(entry, st);
     e -= eval_side<BLACK>(entry, st);
