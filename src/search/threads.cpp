@@ -95,7 +95,7 @@ void helper_period() {
     if (budget && main_nodes.load(std::memory_order_relaxed) + helper_node_count() >= budget) throw HelperStopped{};
 }
 
-// Sets the helper's own stacks to the copied root, as run_go does for the main thread.
+// Sets the helper's own stacks to the copied root, as the search set-up does for the main thread.
 void take_root(const RootCopy& r) {
     board = r.board;
     std::memcpy(rep_list, r.rep_list, sizeof(uint64_t) * (r.rep_top + 1));
