@@ -105,7 +105,7 @@ TEST(ParseGo, AnalysisKeywords) {
     for (const auto& r : rows) {
         position_command(r.position);
         const GoLimits go = parse_go(r.line);
-        const SearchPlan plan = plan_search(go, board.white_to_move ? WHITE : BLACK, 0);
+        const SearchPlan plan = plan_search(go, bt.board.white_to_move ? WHITE : BLACK, 0);
         EXPECT_EQ(plan.nodes, r.nodes) << r.line;
         EXPECT_EQ(plan.mate, r.mate) << r.line;
         EXPECT_EQ(plan.depth, r.depth) << r.line;
@@ -177,17 +177,17 @@ TEST(RunGo, ThePositionStaysAsSet) {
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.position) + " " + r.line);
         position_command(r.position);
-        const Board b = board;
-        const int top = int(cur - ply_stack);
-        std::vector<PlyState> records(ply_stack, ply_stack + top + 1);
+        const Board b = bt.board;
+        const int top = int(bt.cur - bt.ply_stack);
+        std::vector<PlyState> records(bt.ply_stack, bt.ply_stack + top + 1);
         for (int pass = 0; pass < 2; ++pass) {
             run_go(parse_go(r.line));
-            EXPECT_NE(best_move, 0);
-            EXPECT_EQ(0, std::memcmp(&b, &board, sizeof b));
-            ASSERT_EQ(cur - ply_stack, top);
-            EXPECT_EQ(0, std::memcmp(records.data(), ply_stack, records.size() * sizeof(PlyState)));
-            ASSERT_EQ(rep_top, top);
-            for (int i = 0; i <= top; ++i) EXPECT_EQ(rep_list[i], records[i].key) << i;
+            EXPECT_NE(st.best_move, 0);
+            EXPECT_EQ(0, std::memcmp(&b, &bt.board, sizeof b));
+            ASSERT_EQ(bt.cur - bt.ply_stack, top);
+            EXPECT_EQ(0, std::memcmp(records.data(), bt.ply_stack, records.size() * sizeof(PlyState)));
+            ASSERT_EQ(bt.rep_top, top);
+            for (int i = 0; i <= top; ++i) EXPECT_EQ(bt.rep_list[i], records[i].key) << i;
         }
     }
     output_enabled = true;

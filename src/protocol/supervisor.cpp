@@ -13,8 +13,8 @@ void run_go(const GoLimits& go) {
     last_cpu_info_time = 0;
     run_search(go);
     // The report counts the helpers' nodes as far as they have shown them.
-    if (root_line_count > 1) send_lines(tick_us() - search_start_time);
-    else send_pv_info(tick_us() - search_start_time, best_score);
+    if (st.root_line_count > 1) send_lines(tick_us() - search_start_time);
+    else send_pv_info(tick_us() - search_start_time, st.best_score);
     send_bestmove();
     restore_game_records();
     stop_helpers();

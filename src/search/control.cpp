@@ -32,14 +32,14 @@ uint32_t period_calls = 0;
 // The go's node limit is reached, counting every search thread. Not before the root has a move
 // to play: its legality tests count as nodes too.
 bool node_limit_reached() {
-    return search_plan.nodes && !pondering && best_move && total_node_count() >= search_plan.nodes;
+    return search_plan.nodes && !pondering && st.best_move && total_node_count() >= search_plan.nodes;
 }
 
 // Takes back every record above the root, moves and null moves alike.
 void unwind_to_root() {
-    PlyState* root = ply_stack + 1;
-    while (cur != root) {
-        if (cur->move) unmake_move(cur->move);
+    PlyState* root = bt.ply_stack + 1;
+    while (bt.cur != root) {
+        if (bt.cur->move) unmake_move(bt.cur->move);
         else unmake_null_move();
     }
 }
@@ -58,7 +58,7 @@ constexpr int HOLD_POLL_MS = 100;
 // program. The helper threads have nothing left to search either: they end their searches first.
 void hold_until_told() {
     if (search_plan.infinite || pondering) stop_helpers();
-    while ((search_plan.infinite || pondering) && search_events.input_wait(HOLD_POLL_MS)) search_supervisor(0);
+    while ((search_plan.infinite || pondering) && st.events->input_wait(HOLD_POLL_MS)) search_supervisor(0);
 }
 
 // The game's records as the position set them, kept while the search uses the record stack.
@@ -118,49 +118,49 @@ SearchPlan plan_search(const GoLimits& go, Colour us, int overhead_ms) {
 }
 
 SearchResult run_search(const GoLimits& go) {
-    search_plan = plan_search(go, board.white_to_move ? WHITE : BLACK, move_overhead_ms);
+    search_plan = plan_search(go, bt.board.white_to_move ? WHITE : BLACK, move_overhead_ms);
     pondering = go.ponder;
     const bool untimed_search = search_plan.time.untimed;
     search_start_time = tick_us();
-    best_score = 0;
-    best_depth = 0;
-    best_move = 0;
-    node_count_null = node_count_black = node_count_white = 0;
+    st.best_score = 0;
+    st.best_depth = 0;
+    st.best_move = 0;
+    st.node_count_null = st.node_count_black = st.node_count_white = 0;
     const int64_t node_limit = search_plan.nodes;
     const uint32_t supervisor_mask = search_plan.time.hard < SHORT_BUDGET ? 255 : 4095;
-    move_period_mask = node_limit ? std::min(supervisor_mask, node_check_mask(node_limit)) : supervisor_mask;
-    supervisor_every = (supervisor_mask + 1) / (move_period_mask + 1);
+    st.move_period_mask = node_limit ? std::min(supervisor_mask, node_check_mask(node_limit)) : supervisor_mask;
+    supervisor_every = (supervisor_mask + 1) / (st.move_period_mask + 1);
     period_calls = 0;
     reset_history();
 
     // The game as the position set it, put back once the search has been reported.
-    game_root_index = int(cur - ply_stack);
-    std::memcpy(game_records, ply_stack, (game_root_index + 1) * sizeof(PlyState));
+    game_root_index = int(bt.cur - bt.ply_stack);
+    std::memcpy(game_records, bt.ply_stack, (game_root_index + 1) * sizeof(PlyState));
 
     // The game's keys, from the set-up position to the root.
-    const int root_index = int(cur - ply_stack);
-    for (int i = 0; i <= root_index; ++i) rep_list[i] = ply_stack[i].key;
-    rep_top = root_index;
-    std::memcpy(game_keys, rep_list, (root_index + 1) * sizeof(uint64_t));
+    const int root_index = int(bt.cur - bt.ply_stack);
+    for (int i = 0; i <= root_index; ++i) bt.rep_list[i] = bt.ply_stack[i].key;
+    bt.rep_top = root_index;
+    std::memcpy(game_keys, bt.rep_list, (root_index + 1) * sizeof(uint64_t));
     game_key_count = root_index + 1;
     if (untimed_search) {
         // Without a clock only positions that occurred twice count as repetitions.
         for (int i = 0; i < root_index; ++i) {
             bool again = false;
-            for (int j = i + 2; j < root_index; j += 2) again |= ply_stack[j].key == rep_list[i];
-            if (!again) rep_list[i] = 0;
+            for (int j = i + 2; j < root_index; j += 2) again |= bt.ply_stack[j].key == bt.rep_list[i];
+            if (!again) bt.rep_list[i] = 0;
         }
-        cur->move = 0;
+        bt.cur->move = 0;
     }
 
-    ply_stack[1] = *cur;
-    std::memset(ply_stack + 2, 0, 254 * sizeof(PlyState));
-    std::memset(ply_stack, 0, sizeof(PlyState));
-    cur = ply_stack + 1;
+    bt.ply_stack[1] = *bt.cur;
+    std::memset(bt.ply_stack + 2, 0, 254 * sizeof(PlyState));
+    std::memset(bt.ply_stack, 0, sizeof(PlyState));
+    bt.cur = bt.ply_stack + 1;
 
     tt_new_age();
-    previous_score = -SCORE_MATE;
-    easy_move = false;
+    st.previous_score = -SCORE_MATE;
+    st.easy_move = false;
     search_running = true;
     const SearchLimits limits{.untimed = untimed_search,
                               .lines = multi_pv,
@@ -170,7 +170,7 @@ SearchResult run_search(const GoLimits& go) {
     // without a budget even after ponderhit, and the main thread alone keeps the limit.
     start_helpers(limits, pondering ? 0 : node_limit);
     try {
-        if (board.white_to_move) root_search_white(limits);
+        if (bt.board.white_to_move) root_search_white(limits);
         else root_search_black(limits);
         hold_until_told();
     } catch (const SearchAborted&) {
@@ -180,10 +180,10 @@ SearchResult run_search(const GoLimits& go) {
     tell_helpers_to_stop();
     search_running = false;
     const SearchResult chosen = choose_move();
-    best_move = chosen.move;
-    best_score = chosen.score;
-    best_depth = chosen.depth;
-    previous_depth = best_depth;
+    st.best_move = chosen.move;
+    st.best_score = chosen.score;
+    st.best_depth = chosen.depth;
+    previous_depth = st.best_depth;
     unwind_to_root();
     return chosen;
 }
@@ -191,22 +191,22 @@ SearchResult run_search(const GoLimits& go) {
 SearchResult choose_move() {
     // Several lines are reported as the last completed pass found them, and its first line
     // is the move played, whatever a pass cut short had reached.
-    if (root_line_count > 1) return {root_lines[0].move, root_lines[0].score, root_lines_depth};
-    return {best_move, best_score, best_depth};
+    if (st.root_line_count > 1) return {st.root_lines[0].move, st.root_lines[0].score, st.root_lines_depth};
+    return {st.best_move, st.best_score, st.best_depth};
 }
 
 void restore_game_records() {
-    std::memcpy(ply_stack, game_records, (game_root_index + 1) * sizeof(PlyState));
-    cur = ply_stack + game_root_index;
-    for (int i = 0; i <= game_root_index; ++i) rep_list[i] = ply_stack[i].key;
-    rep_top = game_root_index;
+    std::memcpy(bt.ply_stack, game_records, (game_root_index + 1) * sizeof(PlyState));
+    bt.cur = bt.ply_stack + game_root_index;
+    for (int i = 0; i <= game_root_index; ++i) bt.rep_list[i] = bt.ply_stack[i].key;
+    bt.rep_top = game_root_index;
 }
 
 void search_iteration_done(int depth) {
     // While pondering no iteration ends the search: only ponderhit or stop does.
     if (pondering) return;
     // A mate for the side to move within the go's mate limit is proven: nothing left to find.
-    if (search_plan.mate && best_score > SCORE_MATE_SHOWN && mate_moves(best_score) <= search_plan.mate) abort_search();
+    if (search_plan.mate && st.best_score > SCORE_MATE_SHOWN && mate_moves(st.best_score) <= search_plan.mate) abort_search();
     search_supervisor(depth / 2);
 }
 
@@ -226,17 +226,17 @@ void search_supervisor(int d) {
         hold_until_told();
         abort_search();
     }
-    search_events.still_searching(elapsed);
+    st.events->still_searching(elapsed);
     if (!pondering) {
         const TimeBudget& t = search_plan.time;
         if (elapsed > t.hard) abort_search();
         if (d >= 8) {
-            if (elapsed >= t.target && !score_dropping) abort_search();
-            if (easy_move && elapsed >= t.target_quarter) abort_search();
-            if (elapsed >= t.target_three_quarters && !root_research && !score_dropping) abort_search();
+            if (elapsed >= t.target && !st.score_dropping) abort_search();
+            if (st.easy_move && elapsed >= t.target_quarter) abort_search();
+            if (elapsed >= t.target_three_quarters && !st.root_research && !st.score_dropping) abort_search();
         }
     }
-    search_events.input_poll();
+    st.events->input_poll();
 }
 
 void abort_search() {
@@ -245,5 +245,5 @@ void abort_search() {
 
 void ponder_hit() {
     pondering = false;
-    if (search_running && !root_research) search_supervisor(9);
+    if (search_running && !st.root_research) search_supervisor(9);
 }
