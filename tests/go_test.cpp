@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "board/types.h"
 #include "protocol/go.h"
+#include "protocol/input.h"
 #include "protocol/moves.h"
 #include "protocol/protocol.h"
+#include "protocol/supervisor.h"
+#include "search/root.h"
 
 namespace {
 struct GoCase {
@@ -53,41 +56,17 @@ const GoCase go_cases[] = {
 }  // namespace
 
 TEST(ParseGo, TimeBudgetTable) {
-    const uint8_t saved = bt.board.white_to_move;
     for (const GoCase& c : go_cases) {
-        bt.board.white_to_move = c.white_to_move;
-        parse_go(c.line);
-        EXPECT_EQ(depth_limit, c.depth) << c.line;
-        EXPECT_EQ(time_hard_limit, c.hard) << c.line;
-        EXPECT_EQ(time_target, c.target) << c.line;
-        EXPECT_EQ(time_target_quarter, c.quarter) << c.line;
-        EXPECT_EQ(time_target_three_quarters, c.three_quarters) << c.line;
-        EXPECT_EQ(untimed_search, c.untimed) << c.line;
-        EXPECT_EQ(pondering, c.ponder) << c.line;
+        const GoLimits go = parse_go(c.line);
+        const SearchPlan plan = plan_search(go, c.white_to_move ? WHITE : BLACK, 0);
+        EXPECT_EQ(plan.depth, c.depth) << c.line;
+        EXPECT_EQ(plan.time.hard, c.hard) << c.line;
+        EXPECT_EQ(plan.time.target, c.target) << c.line;
+        EXPECT_EQ(plan.time.target_quarter, c.quarter) << c.line;
+        EXPECT_EQ(plan.time.target_three_quarters, c.three_quarters) << c.line;
+        EXPECT_EQ(plan.time.untimed, c.untimed) << c.line;
+        EXPECT_EQ(go.ponder, c.ponder) << c.line;
     }
-    bt.board.white_to_move = saved;
-    parse_go("stop");
-}
-
-// Whatever the clock, moves to go and increment, a clock-based budget stays within the clock
-// less the reserve, and the 5 ms floors hold wherever that leaves room for them.
-TEST(ParseGo, BudgetNeverPassesTheClock) {
-    const uint8_t saved = bt.board.white_to_move;
-    bt.board.white_to_move = 1;
-    for (int64_t ms = 0; ms <= 40; ++ms)
-        for (int mtg : {0, 1, 2, 30})
-            for (int inc : {0, 5, 1000}) {
-                const std::string line = "go wtime " + std::to_string(ms) + " winc " + std::to_string(inc) +
-                                         (mtg ? " movestogo " + std::to_string(mtg) : "");
-                parse_go(line.c_str());
-                const int64_t room = std::max<int64_t>(ms * 1000 - clock_reserve(), 0);
-                EXPECT_LE(time_hard_limit, room) << line;
-                EXPECT_LE(time_target, time_hard_limit) << line;
-                EXPECT_GE(time_hard_limit, std::min<int64_t>(room, 5000)) << line;
-                EXPECT_GE(time_target, std::min<int64_t>(room, 5000)) << line;
-            }
-    bt.board.white_to_move = saved;
-    parse_go("stop");
 }
 
 // The analysis keywords: a node limit, a mate limit and the searchmoves list, which runs to
@@ -125,27 +104,29 @@ TEST(ParseGo, AnalysisKeywords) {
     };
     for (const auto& r : rows) {
         position_command(r.position);
-        parse_go(r.line);
-        EXPECT_EQ(node_limit, r.nodes) << r.line;
-        EXPECT_EQ(mate_limit, r.mate) << r.line;
-        EXPECT_EQ(depth_limit, r.depth) << r.line;
-        EXPECT_EQ(untimed_search, r.untimed) << r.line;
-        EXPECT_EQ(infinite_search, r.infinite) << r.line;
+        const GoLimits go = parse_go(r.line);
+        const SearchPlan plan = plan_search(go, bt.board.white_to_move ? WHITE : BLACK, 0);
+        EXPECT_EQ(plan.nodes, r.nodes) << r.line;
+        EXPECT_EQ(plan.mate, r.mate) << r.line;
+        EXPECT_EQ(plan.depth, r.depth) << r.line;
+        EXPECT_EQ(plan.time.untimed, r.untimed) << r.line;
+        EXPECT_EQ(plan.infinite, r.infinite) << r.line;
         std::string kept;
         char text[8];
-        for (int i = 0; i < search_move_count; ++i) {
+        for (int i = 0; i < go.search_move_count; ++i) {
             if (i) kept += ' ';
-            kept += move_text(search_moves[i], text);
+            kept += move_text(go.search_moves[i], text);
         }
         EXPECT_EQ(kept, r.moves) << r.line;
         // The moves named are the ones the position command plays.
-        for (int i = 0; i < search_move_count; ++i)
-            EXPECT_EQ(search_moves[i], legal_move_named(move_text(search_moves[i], text), std::strlen(text))) << r.line;
+        for (int i = 0; i < go.search_move_count; ++i)
+            EXPECT_EQ(go.search_moves[i], legal_move_named(move_text(go.search_moves[i], text), std::strlen(text)))
+                << r.line;
     }
-    parse_go("stop");
-    EXPECT_EQ(node_limit, 0);
-    EXPECT_EQ(mate_limit, 0);
-    EXPECT_EQ(search_move_count, 0);
+    const GoLimits none = parse_go("stop");
+    EXPECT_EQ(none.nodes, 0);
+    EXPECT_EQ(none.mate, 0);
+    EXPECT_EQ(none.search_move_count, 0);
     position_command("startpos");
 }
 
@@ -167,17 +148,49 @@ TEST(ParseGo, MoveOverheadComesOffClockBudgets) {
         {1000, "go movetime 500", 500000, TIME_UNLIMITED},
         {1000, "go infinite wtime 60000", TIME_UNLIMITED, TIME_UNLIMITED},
     };
-    position_command("startpos");
     for (const auto& r : rows) {
-        move_overhead_ms = r.overhead;
-        parse_go(r.line);
-        EXPECT_EQ(time_hard_limit, r.hard) << r.overhead << " " << r.line;
-        EXPECT_EQ(time_target, r.target) << r.overhead << " " << r.line;
+        const TimeBudget t = allocate_time(parse_go(r.line), WHITE, r.overhead);
+        EXPECT_EQ(t.hard, r.hard) << r.overhead << " " << r.line;
+        EXPECT_EQ(t.target, r.target) << r.overhead << " " << r.line;
         if (r.target != TIME_UNLIMITED) {
-            EXPECT_EQ(time_target_quarter, r.target / 4) << r.line;
-            EXPECT_EQ(time_target_three_quarters, r.target * 3 / 4) << r.line;
+            EXPECT_EQ(t.target_quarter, r.target / 4) << r.line;
+            EXPECT_EQ(t.target_three_quarters, r.target * 3 / 4) << r.line;
         }
     }
-    move_overhead_ms = 0;
-    parse_go("stop");
+}
+
+// A go leaves the position as the position command set it: the board, every record of the game
+// and the repetition list of their keys, so that a go without a new position searches the same
+// position with the same history.
+TEST(RunGo, ThePositionStaysAsSet) {
+    const struct {
+        const char* position;
+        const char* line;
+    } rows[] = {
+        {"startpos moves g1f3 g8f6 f3g1 f6g8 g1f3", "go depth 6"},
+        {"startpos moves e2e4 e7e5 g1f3", "go wtime 2000 btime 2000"},
+        {"fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1 moves g1f1 g8f8 f1g1", "go depth 4"},
+        {"startpos moves d2d4", "go depth 5 searchmoves g8f6 d7d5"},
+    };
+    supervisor_reads_input = false;
+    output_enabled = false;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.position) + " " + r.line);
+        position_command(r.position);
+        const Board b = bt.board;
+        const int top = int(bt.cur - bt.ply_stack);
+        std::vector<PlyState> records(bt.ply_stack, bt.ply_stack + top + 1);
+        for (int pass = 0; pass < 2; ++pass) {
+            run_go(parse_go(r.line));
+            EXPECT_NE(st.best_move, 0);
+            EXPECT_EQ(0, std::memcmp(&b, &bt.board, sizeof b));
+            ASSERT_EQ(bt.cur - bt.ply_stack, top);
+            EXPECT_EQ(0, std::memcmp(records.data(), bt.ply_stack, records.size() * sizeof(PlyState)));
+            ASSERT_EQ(bt.rep_top, top);
+            for (int i = 0; i <= top; ++i) EXPECT_EQ(bt.rep_list[i], records[i].key) << i;
+        }
+    }
+    output_enabled = true;
+    supervisor_reads_input = true;
+    position_command("startpos");
 }

@@ -20,9 +20,9 @@ namespace {
 void silent_go(const std::string& fen, const char* go_line) {
     supervisor_reads_input = false;
     position_command(("fen " + fen).c_str());
-    parse_go(go_line);
+    const GoLimits go = parse_go(go_line);
     output_enabled = false;
-    run_go();
+    run_go(go);
     output_enabled = true;
 }
 
@@ -191,11 +191,11 @@ TEST(Root, TableMoveAtOnceOnlyAfterAFullDeepSearch) {
         last_search_full = r.last_search_full;
         position_command("startpos");
         tt_store_exact(planted, 20, 1000);
-        parse_go(r.go_line);
+        const GoLimits go = parse_go(r.go_line);
         multi_pv = r.lines;
         output_enabled = false;
         supervisor_reads_input = false;
-        run_go();
+        run_go(go);
         output_enabled = true;
         multi_pv = 1;
         if (r.instant) {

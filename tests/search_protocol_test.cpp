@@ -192,6 +192,18 @@ TEST(SearchProtocol, FindsMateInOne) {
     EXPECT_EQ(best.substr(0, 13), "bestmove d1d8");
 }
 
+// The best move is not left on the board: a go without a new position searches the same one.
+TEST(SearchProtocol, AGoAgainSearchesThePositionSet) {
+    EngineProcess engine;
+    start(engine, "position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
+    for (int pass = 0; pass < 3; ++pass) {
+        engine.send("go depth 4");
+        std::string best;
+        ASSERT_EQ(count_bestmoves(engine, 20000, &best), 1) << pass;
+        EXPECT_EQ(best, "bestmove d1d8") << pass;
+    }
+}
+
 TEST(SearchProtocol, EveryGoGetsExactlyOneBestmove) {
     EngineProcess engine;
     start(engine);

@@ -63,15 +63,12 @@ struct RootState {
     }
 };
 
-// Searches fen silently to depth as the go handler does, then takes back the best and ponder
-// moves that the bestmove report plays, so that the root is current again.
+// Searches fen silently to depth as the go handler does; the position stays current.
 void search_to_depth(const char* fen, int depth) {
     new_game();
     read_fen(fen);
     const std::string go = "go depth " + std::to_string(depth);
-    parse_go(go.c_str());
-    run_go();
-    while (bt.cur > bt.ply_stack + 1) unmake_move(bt.cur->move);
+    run_go(parse_go(go.c_str()));
 }
 
 // Runs with the developer tool's settings (no output, no input read during a search) and puts

@@ -87,8 +87,7 @@ int run_bench(int argc, char** argv) {
         new_game();
         const auto start = std::chrono::steady_clock::now();
         read_fen(fen);
-        parse_go(line);
-        run_go();
+        run_go(parse_go(line));
         searching += std::chrono::steady_clock::now() - start;
         total += total_node_count();
     }

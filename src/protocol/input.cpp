@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 namespace {
 // Our own buffer over fd 0, so that the pending-input test sees everything already read
@@ -111,18 +110,6 @@ void set_input_memory(const char* data, size_t size) {
     mem_left = size;
     in_start = in_end = 0;
     in_eof = false;
-}
-
-int64_t tick_ms() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-int64_t tick_us() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
 void send_text(const char* text) {

@@ -1,9 +1,11 @@
 // Standard input and output for the protocol: the line reader, the non-blocking
-// test for waiting input and the bounded wait for it, and the clock.
+// test for waiting input and the bounded wait for it. The clock is the search's.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "search/clock.h"
 
 constexpr int LINE_BUFFER_SIZE = 65536;
 
@@ -27,11 +29,6 @@ bool input_may_arrive();
 // means no more input rather than the end of the program.
 void set_input_memory(const char* data, size_t size);
 
-// Milliseconds from a monotonic clock.
-int64_t tick_ms();
-// Microseconds from the same clock: the time budget of a short clock needs more than whole
-// milliseconds.
-int64_t tick_us();
 
 // Writes text to standard output and flushes, unless output is switched off (the
 // developer tool's benchmarks search silently).

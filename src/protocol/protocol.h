@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-inline bool search_running = false;    // a search is in progress
+#include "search/control.h"  // search_running and pondering: the search's state the commands read
+
 inline bool position_ready = false;    // the position set-up has run
-inline bool pondering = false;         // searching on the opponent's time
 inline bool new_game_pending = false;  // set by new_game, cleared when a search starts
 inline bool uci_chess960 = false;      // UCI_Chess960: castling is read and written as king takes rook
 

@@ -8,7 +8,6 @@
 #include "board/make_move.h"
 #include "board/see.h"
 #include "eval/evaluate.h"
-#include "protocol/go.h"
 #include "protocol/input.h"
 #include "protocol/moves.h"
 #include "search/root.h"
@@ -16,8 +15,7 @@
 #include "search/tt.h"
 
 char* score_text(int score, char* buffer) {
-    if (score > 28976) std::snprintf(buffer, 24, "mate %d", (30001 - score) / 2);
-    else if (score < -28976) std::snprintf(buffer, 24, "mate %d", (-30000 - score) / 2);
+    if (score > SCORE_MATE_SHOWN || score < -SCORE_MATE_SHOWN) std::snprintf(buffer, 24, "mate %d", mate_moves(score));
     else std::snprintf(buffer, 24, "cp %d", score);
     return buffer;
 }
@@ -185,13 +183,12 @@ void send_bestmove() {
         send_text("bestmove NULL\n");
         return;
     }
+    // The ponder move is tested in the position after the best move, which is then taken back:
+    // the position stays the one the search had.
     play_move(st.best_move);
     move_text(st.best_move, a);
-    if (ponder_move == 0 || !ponder_move_fits()) {
-        std::snprintf(line, sizeof line, "bestmove %s\n", a);
-    } else {
-        play_move(ponder_move);
-        std::snprintf(line, sizeof line, "bestmove %s ponder %s\n", a, move_text(ponder_move, b));
-    }
+    if (ponder_move == 0 || !ponder_move_fits()) std::snprintf(line, sizeof line, "bestmove %s\n", a);
+    else std::snprintf(line, sizeof line, "bestmove %s ponder %s\n", a, move_text(ponder_move, b));
+    unmake_move(st.best_move);
     send_text(line);
 }

@@ -4,15 +4,11 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "search/control.h"  // search_start_time and the game's keys
 
 inline Move ponder_move = 0;     // second move of the last variation walked
-inline int64_t search_start_time = 0;  // microseconds, base of every elapsed time
 inline int64_t cpu_start_time = 0;     // microseconds, base of the load figure
-
-// The game's position keys, the set-up position first and the search root last, as the go
-// handler found them: the variation walk counts repetitions of the game against them.
-inline uint64_t game_keys[REP_LIST_SIZE];
-inline int game_key_count = 0;
+inline int64_t last_cpu_info_time = 0;  // elapsed microseconds at the last load line
 
 // Writes "cp N" or "mate N" for score into buffer (24 bytes) and returns it.
 char* score_text(int score, char* buffer);
@@ -28,4 +24,5 @@ void report_root_move(int depth, Move m, int number);
 void report_best_line(int depth, int score);
 void report_lines(int depth);
 void send_cpu_info(int64_t elapsed);
+// The bestmove line, with the move to ponder on when it can be played after the best move.
 void send_bestmove();

@@ -14,6 +14,7 @@
 #include "protocol/protocol.h"
 #include "protocol/report.h"
 #include "protocol/supervisor.h"
+#include "search/control.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/threads.h"
@@ -41,6 +42,9 @@ void init_engine() {
         .new_best_line = report_best_line,
         .lines_done = report_lines,
         .iteration_done = search_iteration_done,
+        .still_searching = report_still_searching,
+        .input_poll = poll_commands,
+        .input_wait = wait_for_command,
     };
     new_game();
 }

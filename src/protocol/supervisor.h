@@ -1,18 +1,18 @@
-// Supervision of a running search: the periodic check of limits and input, and the
-// abandoning of a search back to the go handler.
+// The go handler: runs the search, reports it and answers bestmove; and the protocol's side of
+// a running search, which reads commands through the search's events.
 #pragma once
+
+#include "search/control.h"
 
 // The engine reads commands during a search; the developer tool's searches do not.
 inline bool supervisor_reads_input = true;
 
-// Runs the search for the current position; returns after bestmove has been printed.
-void run_go();
-// d: the completed iteration's depth in plies, 0 from make, 9 at ponderhit.
-void search_supervisor(int d);
-// The make hook: the node limit's check, and the supervisor at its own period.
-void search_move_period();
-// After the iteration of depth (half plies): ends the search on a mate the go asked for, then
-// (unless pondering) the supervisor's checks.
-void search_iteration_done(int depth);
-// Ends a running search at once (does not return then); does nothing when idle.
-void abort_search();
+// Runs the search of the current position under go; returns after bestmove has been printed,
+// with the position as the position command left it.
+void run_go(const GoLimits& go);
+// The search's input events: carry out the commands waiting, and the bounded wait of a held
+// search for one.
+void poll_commands();
+bool wait_for_command(int ms);
+// The search's periodic event: a load line once a second.
+void report_still_searching(int64_t elapsed);

@@ -66,8 +66,7 @@ void setoption_command(char* line) {
 
 void dispatch_command(char* line) {
     if (std::strcmp(line, "ponderhit") == 0) {
-        pondering = false;
-        if (search_running && !st.root_research) search_supervisor(9);
+        ponder_hit();
         return;
     }
     if (std::strcmp(line, "quit") == 0) {
@@ -76,8 +75,7 @@ void dispatch_command(char* line) {
     }
     if (std::strcmp(line, "stop") == 0) {
         pondering = false;
-        if (search_running) abort_search();
-        else parse_go(line);
+        abort_search();
         return;
     }
     if (std::strcmp(line, "isready") == 0) {
@@ -97,9 +95,8 @@ void dispatch_command(char* line) {
         return;
     }
     if (std::strncmp(line, "go", 2) == 0) {
-        parse_go(line);
         // A position that failed its checks is not searched, but the go still gets its answer.
-        if (position_ready) run_go();
+        if (position_ready) run_go(parse_go(line));
         else send_text("bestmove NULL\n");
         return;
     }

@@ -23,6 +23,14 @@ struct SearchEvents {
     void (*lines_done)(int depth) = [](int) {};
     // The iteration of depth is complete; the handler may end the search from here.
     void (*iteration_done)(int depth) = [](int) {};
+    // At every supervisor call of the main thread: elapsed microseconds since the search began.
+    void (*still_searching)(int64_t elapsed) = [](int64_t) {};
+    // The main thread's search reads and carries out the commands waiting here, without waiting
+    // itself; a command may end the search (it does not return then).
+    void (*input_poll)() = [] {};
+    // A held search waits here at most ms milliseconds for a command to arrive (input_poll then
+    // reads it); false, without waiting, once no command can arrive any more.
+    bool (*input_wait)(int ms) = [](int) { return false; };
 };
 // The main thread's handlers (start-up installs the protocol's); helpers report through
 // quiet_events, which do nothing.

@@ -9,6 +9,13 @@
 constexpr int SCORE_MATE = 30000;
 constexpr int SCORE_MATE_ZONE = 25000;
 constexpr int SCORE_LIMIT = 29999;
+// A mate score is SCORE_MATE less the plies to the mate. Scores within MATE_SHOWN_PLIES of
+// either mate bound are shown as mates, in moves.
+constexpr int MATE_SHOWN_PLIES = 1024;
+constexpr int SCORE_MATE_SHOWN = SCORE_MATE - MATE_SHOWN_PLIES;
+// The moves to the mate of a score beyond SCORE_MATE_SHOWN either way: negative when the side
+// to move is the one mated.
+constexpr int mate_moves(int score) { return score > 0 ? (SCORE_MATE + 1 - score) / 2 : (-SCORE_MATE - score) / 2; }
 
 // What a node returns, checked in builds with assertions: every score lies within the mate
 // bounds, so that the table's 16 bits hold it and a report never turns it into a false mate.
