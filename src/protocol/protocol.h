@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// The name and version, as the banner and `velkaro --version` print it.
+inline constexpr char engine_name[] = "Velkaro 0085 TA 01 x64";
+
 inline bool search_running = false;    // a search is in progress
 inline bool position_ready = false;    // the position set-up has run
 inline bool pondering = false;         // searching on the opponent's time
