@@ -177,19 +177,27 @@ TEST(Evaluate, MaterialOverflow) {
     }
 }
 
-// Past fifty plies without progress the score shrinks towards 0; at 100 it keeps 14/64.
+// Past fifty plies without progress the score shrinks towards 0; at 100 it keeps 14/64, and
+// from 114 on (a FEN may give any count up to 255) it is 0, never of the other sign.
 TEST(Evaluate, FiftyMoveScaling) {
     for (const char* fen : some_fens) {
-        for (int fifty : {0, 30, 50, 51, 80, 100}) {
+        for (int fifty : {0, 30, 50, 51, 80, 100, 113, 114, 115, 200, 255}) {
             set_up(fen);
             evaluate_fully();
             const int unscaled = white_score();
             bt.cur->fifty = uint8_t(fifty);
             evaluate_fully();
-            const int expected = fifty > 50 ? (114 - fifty) * unscaled / 64 : unscaled;
+            const int expected = fifty > 50 ? std::max(114 - fifty, 0) * unscaled / 64 : unscaled;
             EXPECT_EQ(white_score(), expected) << fen << " fifty " << fifty;
         }
     }
+    // Read from the FEN itself: white a rook up, the count far past the draw.
+    set_up("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 150 90");
+    evaluate_fully();
+    EXPECT_EQ(white_score(), 0);
+    set_up("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 60 90");
+    evaluate_fully();
+    EXPECT_GT(white_score(), 0);
 }
 
 // A lone knight or a bishop of the wrong colour with rook pawns, against a king in the corner.

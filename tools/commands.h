@@ -8,8 +8,8 @@ struct ToolCommand {
     int (*run)(int argc, char** argv);
 };
 
-// Entry points, one per command file (tools/<name>.cpp); add the row in tool_main.cpp.
+// Entry points, one per command file (tools/<name>.cpp; the bench is the engine's own, in
+// protocol/bench.h); add the row in tool_main.cpp.
 int run_eval(int argc, char** argv);
 int run_perft(int argc, char** argv);
 int run_evalbench(int argc, char** argv);
-int run_bench(int argc, char** argv);

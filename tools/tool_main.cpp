@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "protocol/bench.h"
 #include "protocol/protocol.h"
 #include "tools/commands.h"
 
@@ -19,7 +20,8 @@ const ToolCommand commands[] = {
              "                             and from the pawn entry: pawn_score (opening endgame)\n"
              "                             white_shelter black_shelter (opening halves) white_passed_files black_passed_files",
      run_eval},
-    {"bench", "bench [depth] [threads]    fixed positions searched to a fixed depth: nodes, time, speed", run_bench},
+    {"bench", "bench [depth] [threads] [hash]  fixed positions searched to a fixed depth: nodes, time, speed",
+     run_bench},
     {"evalbench", "evalbench [rounds]         full evaluations per second on fixed middlegame positions", run_evalbench},
 };
 

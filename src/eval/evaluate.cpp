@@ -161,7 +161,9 @@ void evaluate(int32_t lo, int32_t hi, Move move) {
         if (q > 0) q -= kbnk_distance(bt.board.black_king_sq, bt.board.piece_bb[W_LIGHT_BISHOP] != 0);
         else q += kbnk_distance(bt.board.white_king_sq, bt.board.piece_bb[B_LIGHT_BISHOP] != 0);
     }
-    if (c.fifty > 50) q = (114 - c.fifty) * q / 64;
+    // Past fifty plies without progress the score shrinks towards 0, and stays there from 114 on:
+    // a larger count (a FEN may give up to 255) must not turn its sign.
+    if (c.fifty > 50) q = std::max(114 - c.fifty, 0) * q / 64;
     if (q > 0 && (flags & FLAG_WHITE_LONE_MINOR)) {
         if (lone_minor_draw<WHITE>()) q = 0;
     } else if (q <= 0 && (flags & FLAG_BLACK_LONE_MINOR)) {

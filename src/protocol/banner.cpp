@@ -7,6 +7,6 @@
 #endif
 
 void print_banner() {
-    std::printf("Velkaro 0085 TA 01 x64\n%s\nA UCI chess engine by the Velkaro team\n\n", VELKARO_BUILD_STAMP);
+    std::printf("%s\n%s\nA UCI chess engine by the Velkaro team\n\n", engine_name, VELKARO_BUILD_STAMP);
     std::fflush(stdout);
 }

@@ -1,7 +1,42 @@
+// The engine's entry point: without arguments the UCI engine; otherwise one of the few
+// command-line forms, each of which reads no input and exits.
+#include <cstdio>
+#include <cstring>
+
+#include "protocol/bench.h"
 #include "protocol/protocol.h"
 
-int main() {
-    print_banner();
-    init_engine();
-    for (;;) read_command();
+namespace {
+void print_usage(std::FILE* to) {
+    std::fprintf(to,
+                 "usage: velkaro                                  the UCI engine on standard input and output\n"
+                 "       velkaro bench [depth] [threads] [hash]   search the bench positions (depth 9, 1 thread,\n"
+                 "                                                64 MB by default), print the node count and speed\n"
+                 "       velkaro --help                           this text\n"
+                 "       velkaro --version                        the name and version\n");
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        print_banner();
+        init_engine();
+        for (;;) read_command();
+    }
+    if (std::strcmp(argv[1], "bench") == 0) {
+        init_engine();
+        const int status = run_bench(argc - 2, argv + 2);
+        if (status == 2) print_usage(stderr);
+        return status;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        print_usage(stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s\n", engine_name);
+        return 0;
+    }
+    print_usage(stderr);
+    return 2;
 }

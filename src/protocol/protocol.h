@@ -6,6 +6,9 @@
 
 #include "search/control.h"  // search_running and pondering: the search's state the commands read
 
+// The name and version, as the banner and `velkaro --version` print it.
+inline constexpr char engine_name[] = "Velkaro 0085 TA 01 x64";
+
 inline bool position_ready = false;    // the position set-up has run
 inline bool new_game_pending = false;  // set by new_game, cleared when a search starts
 inline bool uci_chess960 = false;      // UCI_Chess960: castling is read and written as king takes rook

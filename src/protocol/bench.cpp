@@ -1,7 +1,6 @@
-// velkaro-tool bench [depth] [threads]: a fixed set of positions searched to a fixed depth
-// from a cleared state. With one search thread (the default) the node total is deterministic
-// and serves as a signature of the search; with more it counts every thread's nodes and
-// varies from run to run, and the time is the time to that depth.
+// The bench. With one search thread (the default) the node total is deterministic and serves as
+// a signature of the search; with more it counts every thread's nodes and varies from run to
+// run, and the time is the time to that depth.
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <cstring>
 
 #include "board/types.h"
+#include "protocol/bench.h"
 #include "protocol/fen.h"
 #include "protocol/go.h"
 #include "protocol/input.h"
@@ -16,7 +16,6 @@
 #include "protocol/supervisor.h"
 #include "search/threads.h"
 #include "search/tt.h"
-#include "tools/commands.h"
 
 namespace {
 const char* const bench_positions[] = {
@@ -53,25 +52,30 @@ const char* const bench_positions[] = {
     "1k6/8/8/8/8/8/8/4K2Q w - - 0 1",
     "4r1k1/r1q2ppp/ppp2n2/4P3/5Rb1/1N1BQ3/PPP3PP/R5K1 w - - 1 17",
 };
+
+// The integer argument in lo..hi, or nothing (with a message) when it is not one.
+bool read_argument(const char* text, const char* what, long lo, long hi, int& out) {
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (end == text || *end || n < lo || n > hi) {
+        std::fprintf(stderr, "bench: %s must be %ld..%ld\n", what, lo, hi);
+        return false;
+    }
+    out = int(n);
+    return true;
+}
 }  // namespace
 
 int run_bench(int argc, char** argv) {
-    int depth = 9;
-    if (argc > 0) {
-        depth = std::atoi(argv[0]);
-        if (depth < 1 || depth > 40) {
-            std::fprintf(stderr, "bench: depth must be 1..40\n");
-            return 1;
-        }
+    if (argc > 3) {
+        std::fprintf(stderr, "bench: at most three arguments: [depth] [threads] [hash]\n");
+        return 2;
     }
-    int threads = 1;
-    if (argc > 1) {
-        threads = std::atoi(argv[1]);
-        if (threads < 1 || threads > MAX_SEARCH_THREADS) {
-            std::fprintf(stderr, "bench: threads must be 1..%d\n", MAX_SEARCH_THREADS);
-            return 1;
-        }
-    }
+    int depth = 9, threads = 1, hash = 0;
+    if (argc > 0 && !read_argument(argv[0], "depth", 1, 40, depth)) return 2;
+    if (argc > 1 && !read_argument(argv[1], "threads", 1, MAX_SEARCH_THREADS, threads)) return 2;
+    if (argc > 2 && !read_argument(argv[2], "hash", 4, 16384, hash)) return 2;
+    if (hash) set_hash_size(hash);
     set_search_threads(threads);
     // A fresh table's pages are handed over on first touch. Take them all now, outside the timed
     // searches, so that the speed figure is the search's alone.

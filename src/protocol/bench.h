@@ -1,0 +1,8 @@
+// The bench: a fixed set of positions searched to a fixed depth from a cleared state, shared by
+// `velkaro bench` and `velkaro-tool bench`.
+#pragma once
+
+// Arguments [depth] [threads] [hash]: depth 9, one thread and the current table by default.
+// Prints the totals, ending with the node count and then the speed, and returns the exit status:
+// 0, or 2 (after a message on standard error) for a bad argument. Reads no input.
+int run_bench(int argc, char** argv);
