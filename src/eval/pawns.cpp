@@ -193,6 +193,8 @@ template <Colour Us> int king_shelter(Square k) {
 template int king_shelter<WHITE>(Square);
 template int king_shelter<BLACK>(Square);
 
+void clear_pawn_table() { std::memset(pawn_table, 0, PAWN_TABLE_ENTRIES * sizeof(PawnEntry)); }
+
 void eval_pawns(PawnEntry& entry) {
     std::memset(&entry, 0, sizeof entry);
     const Bitboard wp = board.piece_bb[W_PAWN] & PAWN_RANKS;

@@ -29,11 +29,14 @@ static_assert(sizeof(PawnEntry) == 32);
 
 constexpr int PAWN_TABLE_ENTRIES = 65536;
 
-// The pawn hash: direct-mapped by pawn_key & 0xFFFF, never cleared, one per search thread. The
-// main thread's is a zero-initialised global: the system hands its pages over zeroed when they
-// are first used, so start-up writes none. Each helper search thread allocates its own.
+// The pawn hash: direct-mapped by pawn_key & 0xFFFF, one per search thread, emptied with the
+// other tables at a new game. The main thread's is a global; each helper search thread
+// allocates its own.
 alignas(64) inline PawnEntry main_pawn_table[PAWN_TABLE_ENTRIES];
 inline thread_local PawnEntry* pawn_table = main_pawn_table;
+
+// Empties the calling thread's pawn hash. Its entries are exact, so this changes no result.
+void clear_pawn_table();
 
 // Recomputes every field of entry for the current position and stores its key last.
 void eval_pawns(PawnEntry& entry);
