@@ -23,7 +23,7 @@
 void init_engine() {
     // The order matters: later tables are built from earlier ones. The pawn table needs no
     // step: it is a zero-initialised global.
-    apply_option_defaults();  // the table's size first
+    apply_option_defaults();  // the Hash default sizes the table first
     reset_history();  // capture_order, the next step, is a compile-time table
     init_attack_tables();
     init_kpk();  // after the attack tables
