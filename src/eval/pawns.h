@@ -33,7 +33,7 @@ constexpr int PAWN_TABLE_ENTRIES = 65536;
 // other tables at a new game. The main thread's is a global; each helper search thread
 // allocates its own.
 alignas(64) inline PawnEntry main_pawn_table[PAWN_TABLE_ENTRIES];
-inline thread_local PawnEntry* pawn_table = main_pawn_table;
+inline thread_local PawnEntry* et.pawn_table = main_pawn_table;
 
 // Empties the calling thread's pawn hash. Its entries are exact, so this changes no result.
 void clear_pawn_table();
@@ -43,8 +43,8 @@ void eval_pawns(PawnEntry& entry);
 
 // The entry of the current pawn structure, recomputed in place when it is stale.
 inline PawnEntry& probe_pawns() {
-    const uint64_t key = cur->pawn_key;
-    PawnEntry& entry = pawn_table[key & (PAWN_TABLE_ENTRIES - 1)];
+    const uint64_t key = bt.cur->pawn_key;
+    PawnEntry& entry = et.pawn_table[key & (PAWN_TABLE_ENTRIES - 1)];
     if (entry.key != key) eval_pawns(entry);
     return entry;
 }
