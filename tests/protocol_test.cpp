@@ -48,11 +48,11 @@ TEST(Protocol, BannerThenIdentificationBlock) {
         lines.push_back(*line);
         if (*line == "uciok") break;
     }
-    ASSERT_GE(lines.size(), 13u);
+    ASSERT_GE(lines.size(), 14u);
     auto n = lines.size();
-    EXPECT_EQ(lines[n - 13], "id name Velkaro 0085 TA 01 x64");
+    EXPECT_EQ(lines[n - 14], "id name Velkaro 0085 TA 01 x64");
     // The announced defaults are the values in use at start-up (the table starts at 64 MB).
-    const std::vector<std::string> options(lines.end() - 7, lines.end() - 1);
+    const std::vector<std::string> options(lines.end() - 8, lines.end() - 1);
     EXPECT_EQ(options, (std::vector<std::string>{
                            "option name Hash type spin default 64 min 4 max 16384",
                            "option name Ponder type check default false",
@@ -60,13 +60,14 @@ TEST(Protocol, BannerThenIdentificationBlock) {
                            "option name Move Overhead type spin default 0 min 0 max 5000",
                            "option name UCI_Chess960 type check default false",
                            "option name Threads type spin default 1 min 1 max 256",
+                           "option name Clear Hash type button",
                        }));
 }
 
 TEST(Protocol, OnlyExactCommandsAreRecognised) {
     EngineProcess engine;
     // None of these may answer; the isready after them must be the first reply.
-    engine.send("uci ");
+    engine.send("uci now");
     engine.send("UCI");
     engine.send("isready now");
     engine.send("setoption name Hash value 3");
@@ -101,7 +102,8 @@ TEST(Protocol, SetoptionNamesAndRanges) {
         {"setoption name Move Overhead value 5001", 8, 1, 100},
         {"setoption name Move Overhead value -1", 8, 1, 100},
         {"setoption name Move Overhead value none", 8, 1, 100},
-        {"setoption name Move  Overhead value 7", 8, 1, 100},
+        {"setoption name MoveOverhead value 7", 8, 1, 100},
+        {"setoption name Move Overhead value 7ms", 8, 1, 100},
         {"setoption name MOVE OVERHEAD value 5000", 8, 1, 5000},
         {"setoption name Move Overhead value 0", 8, 1, 0},
         {"setoption name Hash value 64", 64, 1, 0},

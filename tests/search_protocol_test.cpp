@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine_process.h"
+#include "protocol/input.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -402,4 +403,180 @@ TEST(SearchProtocol, InfiniteAndPonderingSearchesWaitToBeTold) {
         EXPECT_EQ(count_bestmoves(engine, 5000, &last), 1);
         EXPECT_EQ(last.substr(0, std::strlen(r.best)), r.best);
     }
+}
+
+namespace {
+// Every line up to and including the next bestmove; empty when none comes in time.
+std::vector<std::string> lines_to_bestmove(EngineProcess& engine, int timeout_ms = 30000) {
+    std::vector<std::string> lines;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (Clock::now() < deadline) {
+        auto line = engine.read_line(int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()) + 1);
+        if (!line) break;
+        lines.push_back(*line);
+        if (line->rfind("bestmove", 0) == 0) return lines;
+    }
+    return {};
+}
+
+// The lines of a search that carry a variation.
+std::vector<std::string> pv_lines(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+        if (l.find(" pv ") != std::string::npos) out.push_back(l);
+    return out;
+}
+
+// The node count of the last variation line of a search.
+long long final_nodes(const std::vector<std::string>& lines) {
+    const auto pv = pv_lines(lines);
+    if (pv.empty()) return -1;
+    const size_t at = pv.back().find(" nodes ");
+    return at == std::string::npos ? -1 : std::stoll(pv.back().substr(at + 7));
+}
+
+bool any_line_has(const std::vector<std::string>& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+}  // namespace
+
+// Any amount of spaces and tabs before, between and after the tokens makes the same command,
+// read while idle or during a search.
+TEST(SearchProtocol, WhiteSpaceAroundAndBetweenTokens) {
+    enum Kind { READY, QUIT, QUIT_SEARCHING, STOP, POSITION, GO };
+    const struct {
+        Kind kind;
+        const char* line;
+    } rows[] = {
+        {READY, "isready "},
+        {READY, " isready"},
+        {READY, "isready\t"},
+        {READY, " \t isready \t "},
+        {QUIT, "quit "},
+        {QUIT, "\tquit"},
+        {QUIT_SEARCHING, " quit\t "},
+        {STOP, "stop "},
+        {STOP, " stop"},
+        {STOP, "stop\t"},
+        {STOP, "\t stop  "},
+        // Each position is the one where black mates at once with d8h4.
+        {POSITION, "  position startpos moves f2f3 e7e6 g2g4"},
+        {POSITION, "position\tstartpos  moves   f2f3\te7e6 g2g4 "},
+        {POSITION, " position fen  rnbqkbnr/pppp1ppp/4p3/8/6P1/5P2/PPPPP2P/RNBQKBNR\tb KQkq g3  0 2 "},
+        {POSITION, "position  fen rnbqkbnr/pppppppp/8/8/8/5P2/PPPPP1PP/RNBQKBNR b KQkq - 0 1 \t moves  e7e6 \t g2g4"},
+        {GO, "go  depth   3"},
+        {GO, " go depth 3 "},
+        {GO, "go\tdepth\t3\t"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string("\"") + r.line + "\"");
+        EngineProcess engine;
+        start(engine);
+        switch (r.kind) {
+        case READY:
+            engine.send(r.line);
+            EXPECT_TRUE(engine.wait_for("readyok", 5000));
+            break;
+        case QUIT:
+            engine.send(r.line);
+            EXPECT_EQ(engine.wait_exit(5000), 0);
+            break;
+        case QUIT_SEARCHING:
+        case STOP:
+            engine.send("go infinite");
+            ASSERT_TRUE(ready_without_bestmove(engine));
+            engine.send(r.line);
+            if (r.kind == STOP) EXPECT_EQ(count_bestmoves(engine, 5000), 1);
+            else EXPECT_EQ(engine.wait_exit(5000), 0);
+            break;
+        case POSITION: {
+            engine.send(r.line);
+            engine.send("go depth 2");
+            std::string best;
+            EXPECT_EQ(count_bestmoves(engine, 10000, &best), 1);
+            EXPECT_EQ(best.substr(0, 13), "bestmove d8h4");
+            break;
+        }
+        case GO: {
+            engine.send(r.line);
+            const auto pv = pv_lines(lines_to_bestmove(engine, 10000));
+            ASSERT_FALSE(pv.empty());
+            EXPECT_NE(pv.back().find(" depth 3 "), std::string::npos) << pv.back();
+            break;
+        }
+        }
+    }
+}
+
+// Settings sent during a search leave it as it was; they are applied in the order sent once
+// its bestmove is out.
+TEST(SearchProtocol, SetoptionDuringASearchWaitsForItsEnd) {
+    EngineProcess engine;
+    start(engine);
+    engine.send("go infinite");
+    ASSERT_TRUE(ready_without_bestmove(engine));
+    engine.send("setoption name MultiPV value 3");
+    engine.send("setoption name MultiPV value 2");
+    ASSERT_TRUE(ready_without_bestmove(engine));
+    usleep(300000);
+    engine.send("stop");
+    const auto running = lines_to_bestmove(engine);
+    ASSERT_FALSE(running.empty());
+    EXPECT_FALSE(any_line_has(running, " multipv "));
+    engine.send("go depth 5");
+    const auto next = lines_to_bestmove(engine);
+    ASSERT_FALSE(next.empty());
+    EXPECT_TRUE(any_line_has(next, " multipv 2 "));
+    EXPECT_FALSE(any_line_has(next, " multipv 3 "));
+}
+
+// A setoption that no longer fits among those kept during a search is answered as not applied.
+TEST(SearchProtocol, SetoptionThatCannotWaitIsAnswered) {
+    EngineProcess engine;
+    start(engine);
+    engine.send("go infinite");
+    ASSERT_TRUE(ready_without_bestmove(engine));
+    // The longest line the reader passes on is kept whole: this one leaves too little room for the next.
+    const std::string junk = "setoption name Unknown value ";
+    engine.send(junk + std::string(LINE_BUFFER_SIZE - 6 - junk.size(), 'x'));
+    engine.send("setoption name MultiPV value 2");
+    const auto answer = engine.wait_for("info string", 5000);
+    ASSERT_TRUE(answer);
+    EXPECT_NE(answer->find("MultiPV value 2"), std::string::npos) << *answer;
+    EXPECT_NE(answer->find("not applied"), std::string::npos) << *answer;
+    engine.send("stop");
+    ASSERT_FALSE(lines_to_bestmove(engine).empty());
+    engine.send("go depth 5");
+    const auto next = lines_to_bestmove(engine);
+    ASSERT_FALSE(next.empty());
+    EXPECT_FALSE(any_line_has(next, " multipv "));
+}
+
+// Clear Hash leaves the tables as a new game does and keeps the position: with one thread a
+// search repeats the first one's node count exactly, while one on the tables a search left
+// does not. Sent during a search, it waits for its end like any setoption.
+TEST(SearchProtocol, ClearHashMakesTheNextSearchAFirstOne) {
+    EngineProcess engine;
+    start(engine);
+    // The bestmove line plays its move on the engine's board: each search sets the position again.
+    const std::string position = "position startpos moves e2e4 e7e5 g1f3";
+    auto nodes_to_depth_9 = [&] {
+        engine.send(position);
+        engine.send("go depth 9");
+        return final_nodes(lines_to_bestmove(engine));
+    };
+    const long long first = nodes_to_depth_9();
+    ASSERT_GT(first, 0);
+    EXPECT_NE(nodes_to_depth_9(), first);
+    engine.send("setoption name Clear Hash");
+    EXPECT_EQ(nodes_to_depth_9(), first);
+
+    engine.send(position);
+    engine.send("go infinite");
+    ASSERT_TRUE(ready_without_bestmove(engine));
+    engine.send("setoption name clear hash");
+    usleep(300000);
+    engine.send("stop");
+    ASSERT_FALSE(lines_to_bestmove(engine).empty());
+    EXPECT_EQ(nodes_to_depth_9(), first);
 }

@@ -184,6 +184,8 @@ template <Colour Us> int king_shelter(Square k) {
 template int king_shelter<WHITE>(Square);
 template int king_shelter<BLACK>(Square);
 
+void clear_pawn_table() { std::memset(et.pawn_table, 0, PAWN_TABLE_ENTRIES * sizeof(PawnEntry)); }
+
 void eval_pawns(PawnEntry& entry) {
     std::memset(&entry, 0, sizeof entry);
     const Bitboard wp = bt.board.piece_bb[W_PAWN] & PAWN_RANKS;

@@ -38,6 +38,9 @@ struct EvalThread {
 };
 inline thread_local EvalThread et;
 
+// Empties the calling thread's pawn hash. Its entries are exact, so this changes no result.
+void clear_pawn_table();
+
 // Recomputes every field of entry for the current position and stores its key last.
 void eval_pawns(PawnEntry& entry);
 

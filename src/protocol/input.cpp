@@ -49,9 +49,9 @@ bool fill() {
         return false;
     }
 }
-}  // namespace
 
-bool read_line(char* buffer) {
+// One line as it came, without its newline and carriage returns.
+bool read_raw_line(char* buffer) {
     int len = 0;
     for (;;) {
         while (in_start < in_end) {
@@ -75,6 +75,23 @@ bool read_line(char* buffer) {
             return len > 0;
         }
     }
+}
+}  // namespace
+
+void normalise_spaces(char* line) {
+    char* out = line;
+    for (const char* p = line; *p; ++p) {
+        if (*p != ' ' && *p != '\t') *out++ = *p;
+        else if (out != line && out[-1] != ' ') *out++ = ' ';
+    }
+    if (out != line && out[-1] == ' ') --out;
+    *out = 0;
+}
+
+bool read_line(char* buffer) {
+    if (!read_raw_line(buffer)) return false;
+    normalise_spaces(buffer);
+    return true;
 }
 
 bool input_waiting() {

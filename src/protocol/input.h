@@ -9,9 +9,13 @@
 
 constexpr int LINE_BUFFER_SIZE = 65536;
 
-// Reads one line of at most 65,535 characters into buffer (without the newline) and returns
-// true; returns false at the end of input.
+// Reads one line of at most 65,535 characters into buffer (without the newline, its white space
+// normalised) and returns true; returns false at the end of input.
 bool read_line(char* buffer);
+
+// Makes every run of spaces and tabs in line one space and drops those at its ends, in place:
+// commands may have any amount of white space around and between their tokens.
+void normalise_spaces(char* line);
 
 // True when input bytes are pending, without waiting; also true at the end of input, so
 // that the reader is called and finds it.

@@ -17,6 +17,9 @@ inline bool uci_chess960 = false;      // UCI_Chess960: castling is read and wri
 void init_engine();
 void print_banner();
 void new_game();
+// Empties what searches leave behind, as a new game does: the transposition and PV tables,
+// the pawn table, the evaluation caches and the history, the helper threads' included.
+void clear_search_tables();
 
 void read_command();
 void dispatch_command(char* line);

@@ -11,6 +11,7 @@
 #include "eval/pawns.h"
 #include "eval/tables.h"
 #include "protocol/fen.h"
+#include "protocol/options.h"
 #include "protocol/protocol.h"
 #include "protocol/report.h"
 #include "protocol/supervisor.h"
@@ -23,7 +24,7 @@
 void init_engine() {
     // The order matters: later tables are built from earlier ones. The pawn table needs no
     // step: it is a zero-initialised global.
-    set_hash_size(64);
+    apply_option_defaults();  // the Hash default sizes the table first
     reset_history();  // capture_order, the next step, is a compile-time table
     init_attack_tables();
     init_kpk();  // after the attack tables
@@ -75,9 +76,14 @@ void new_game() {
     new_game_pending = true;
     bt.rep_top = 0;
     setup_position();
+    clear_search_tables();
+}
+
+void clear_search_tables() {
     tt_clear();  // transposition and PV tables, age 0
+    clear_pawn_table();
     clear_eval_cache();
     reset_history();
     clear_positional_gain();
-    helpers_new_game();
+    helpers_new_game();  // each helper clears its own caches before its next search
 }

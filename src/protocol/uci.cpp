@@ -1,66 +1,57 @@
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "protocol/input.h"
 #include "protocol/go.h"
 #include "protocol/moves.h"
+#include "protocol/options.h"
 #include "protocol/protocol.h"
 #include "protocol/supervisor.h"
 #include "search/search.h"
 #include "search/threads.h"
-#include "search/tt.h"
 
 void send_id() {
-    send_text(
+    std::string text =
         "id name Velkaro 0085 TA 01 x64\n"
         "id author the Velkaro team\n"
         "id copyright 2026 the Velkaro team\n"
         "id date 2026\n"
         "id owners the Velkaro team\n"
-        "id dedication to everyone who plays\n"
-        "option name Hash type spin default 64 min 4 max 16384\n"
-        "option name Ponder type check default false\n"
-        "option name MultiPV type spin default 1 min 1 max 256\n"
-        "option name Move Overhead type spin default 0 min 0 max 5000\n"
-        "option name UCI_Chess960 type check default false\n"
-        "option name Threads type spin default 1 min 1 max 256\n"
-        "uciok\n");
+        "id dedication to everyone who plays\n";
+    for (const UciOption& option : uci_options()) text += option_line(option) + "\n";
+    text += "uciok\n";
+    send_text(text.c_str());
 }
 
 void send_ready() { send_text("readyok\n"); }
 
 namespace {
-// Option names compare without regard to case, as interfaces spell them in either.
-bool same_name(const char* a, const char* b) {
-    auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
-    while (*a && lower(*a) == lower(*b)) ++a, ++b;
-    return lower(*a) == lower(*b);
-}
+// setoption lines that came during a search, without their command word, one after the other
+// with their terminators: applied in order once the search has ended. The buffer holds the
+// longest line the reader passes on.
+char queued_options[LINE_BUFFER_SIZE];
+int queued_bytes = 0;
 
-// The setoption line. Option names match whatever their case; a value outside an option's
-// range, or one that is no number, changes nothing.
-void setoption_command(char* line) {
-    char* name = std::strstr(line, "name ");
-    char* value = std::strstr(line, "value ");
-    if (!name || !value || name >= value) return;
-    name += 5;
-    if (value - 1 < name) return;
-    value[-1] = 0;
-    if (same_name(name, "UCI_Chess960")) {
-        if (same_name(value + 6, "true")) uci_chess960 = true;
-        else if (same_name(value + 6, "false")) uci_chess960 = false;
+// Keeps a setoption for the end of the search; one that no longer fits is answered, not lost.
+void queue_setoption(const char* args) {
+    const int n = int(std::strlen(args)) + 1;
+    if (queued_bytes + n > int(sizeof queued_options)) {
+        char line[320];
+        std::snprintf(line, sizeof line, "info string setoption %.200s: not applied, too many sent during the search\n",
+                      args);
+        send_text(line);
         return;
     }
-    char* end = nullptr;
-    const long n = std::strtol(value + 6, &end, 10);
-    if (end == value + 6) return;
-    auto in = [n](long lo, long hi) { return n >= lo && n <= hi; };
-    if (same_name(name, "Hash") && in(4, 16384)) set_hash_size(int(n));
-    else if (same_name(name, "MultiPV") && in(1, 256)) multi_pv = int(n);
-    else if (same_name(name, "Move Overhead") && in(0, 5000)) move_overhead_ms = int(n);
-    else if (same_name(name, "Threads") && in(1, MAX_SEARCH_THREADS)) set_search_threads(int(n));
+    std::memcpy(queued_options + queued_bytes, args, size_t(n));
+    queued_bytes += n;
+}
+
+void apply_queued_setoptions() {
+    for (int at = 0; at < queued_bytes; at += int(std::strlen(queued_options + at)) + 1)
+        set_option(uci_options(), queued_options + at);
+    queued_bytes = 0;
 }
 }  // namespace
 
@@ -88,16 +79,20 @@ void dispatch_command(char* line) {
         else new_game();
         return;
     }
-    // Everything below would change the position or the settings under a running search.
-    if (search_running) return;
-    if (std::strncmp(line, "setoption", 9) == 0) {
-        setoption_command(line);
+    if (std::strncmp(line, "setoption", 9) == 0 && (line[9] == ' ' || !line[9])) {
+        // Settings must not change under a running search: it gets them once it has ended.
+        const char* args = line[9] ? line + 10 : line + 9;
+        if (search_running) queue_setoption(args);
+        else set_option(uci_options(), args);
         return;
     }
+    // Everything below would change the position under a running search.
+    if (search_running) return;
     if (std::strncmp(line, "go", 2) == 0) {
         // A position that failed its checks is not searched, but the go still gets its answer.
         if (position_ready) run_go(parse_go(line));
         else send_text("bestmove NULL\n");
+        apply_queued_setoptions();
         return;
     }
     if (std::strncmp(line, "position", 8) == 0) {

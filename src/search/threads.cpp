@@ -106,6 +106,7 @@ void helper_main(Helper* h) {
         h->seen_search = p.search_id;
         if (p.game_id != seen_game) {
             seen_game = p.game_id;
+            clear_pawn_table();
             clear_eval_cache();
             clear_positional_gain();
         }

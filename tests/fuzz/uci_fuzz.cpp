@@ -18,9 +18,12 @@ const char* const short_searches[] = {"go depth 1",    "go depth 2",   "go depth
                                       "go movetime 5", "go nodes 300", "go depth 3 searchmoves e2e4 d7d5 a2a3 mate 1"};
 
 // Rewrites one input line into what the fuzzer may send. It is judged as the dispatcher will
-// see it: the reader drops carriage returns, and the command ends at the first NUL byte.
+// see it: the reader drops carriage returns and normalises white space, and the command ends
+// at the first NUL byte.
 std::string tame(std::string line, unsigned& counter) {
     std::erase(line, '\r');
+    line.resize(std::strlen(line.c_str()));
+    normalise_spaces(line.data());
     line.resize(std::strlen(line.c_str()));
     if (line == "quit") return "isready";
     if (line.compare(0, 2, "go") == 0) return short_searches[counter++ % std::size(short_searches)];
