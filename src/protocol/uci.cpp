@@ -13,8 +13,7 @@
 #include "search/threads.h"
 
 void send_id() {
-    std::string text =
-        "id name Velkaro 0085 TA 01 x64\n"
+    std::string text = std::string("id name ") + engine_name + "\n" +
         "id author the Velkaro team\n"
         "id copyright 2026 the Velkaro team\n"
         "id date 2026\n"
