@@ -72,6 +72,7 @@ void dispatch_command(char* line) {
     }
     if (std::strcmp(line, "quit") == 0) {
         end_helpers();
+        tt_stop_faulting();
         std::exit(0);
     }
     if (std::strcmp(line, "stop") == 0) {
@@ -81,6 +82,8 @@ void dispatch_command(char* line) {
         return;
     }
     if (std::strcmp(line, "isready") == 0) {
+        // A large table still being faulted in is waited for, so that the next search is on time.
+        if (!search_running) tt_await_pages();
         send_ready();
         return;
     }
@@ -116,6 +119,7 @@ void read_command() {
     // The end of input ends the program: nothing more can arrive.
     if (!read_line(line)) {
         end_helpers();
+        tt_stop_faulting();
         std::exit(0);
     }
     dispatch_command(line);
