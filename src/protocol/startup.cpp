@@ -22,7 +22,6 @@
 void init_engine() {
     // The order matters: later tables are built from earlier ones. The pawn table needs no
     // step: it is a zero-initialised global.
-    set_hash_size(64);
     reset_history();  // capture_order, the next step, is a compile-time table
     init_attack_tables();
     init_kpk();  // after the attack tables
@@ -37,6 +36,8 @@ void init_engine() {
         .lines_done = report_lines,
         .iteration_done = search_iteration_done,
     };
+    // Last of the tables, so that the threads that fault its pages in compete with no other step.
+    set_hash_size(64);
     new_game();
 }
 

@@ -189,7 +189,7 @@ bool room_for(size_t bytes) {
 // Populates [begin, end) of the mapping in chunks, checking for a stop and for memory
 // between chunks.
 void fault_range(char* begin, char* end) {
-    constexpr size_t CHUNK = 16 * MB;
+    constexpr size_t CHUNK = 8 * MB;
     for (char* p = begin; p < end; p += CHUNK) {
         const size_t n = std::min<size_t>(CHUNK, size_t(end - p));
         if (faulter.stop.load(std::memory_order_relaxed) || !room_for(n)) return;
