@@ -199,8 +199,8 @@ void fault_range(char* begin, char* end) {
 
 void start_faulting() {
     char* const base = reinterpret_cast<char*>(trans_table);
-    const size_t table_bytes = tt_entries * sizeof(TransEntry);
-    const unsigned n = worker_count(mapped_bytes);
+    const size_t table_bytes = tt_entries * sizeof(TransEntry), all_bytes = mapped_bytes;
+    const unsigned n = worker_count(all_bytes);
     const size_t share = (table_bytes / n + 4095) & ~size_t(4095);
     faulter.workers.resize(n);
     for (unsigned i = 0; i < n; ++i) {
@@ -209,7 +209,7 @@ void start_faulting() {
         // Without a thread the search faults that share in itself.
         faulter.workers[i].start([=] {
             // The written bits first: every store of a search touches them.
-            if (i == 0) fault_range(base + table_bytes, base + mapped_bytes);
+            if (i == 0) fault_range(base + table_bytes, base + all_bytes);
             fault_range(begin, end);
         });
     }
