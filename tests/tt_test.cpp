@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine_process.h"
+#include "eval/pawns.h"
 #include "search/tt.h"
 
 namespace {
@@ -400,31 +401,40 @@ TEST_F(TransTable, HashMoveIsTheDeepestLowerBoundsMove) {
     EXPECT_EQ(tt_hash_move(key), 0x0004);
 }
 
-// Every store kind, at both ends of the table and spread over it; the second round clears a
-// table that was cleared before. Afterwards no entry anywhere holds anything.
+// Every store kind, at both ends of the table and spread over it, marked by bucket (one search
+// thread) or by page (shared with helpers), in either order; each round clears a table that was
+// cleared before. Afterwards no entry anywhere holds anything. The large table is cleared by
+// several threads.
 TEST_F(TransTable, ClearEmptiesBothTablesAndTheAge) {
-    const uint32_t last = uint32_t(tt_entries / TT_BUCKET_SIZE - 1);
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
-        tt_age = 17;
-        make_current(key_of(0x12121212u, 40));
-        tt_store_exact(0x0555, 8, 8);
-        make_current(key_of(0x34343434u, 0));
-        tt_store_lower_all(0x0666, 6, 3);
-        tt_store_upper_cut(6, -3);
-        for (uint32_t i = 0; i < TT_BUCKET_SIZE + 1; ++i) tt_store_lower(key_of(99 + i, last), 0x0111, 4 + i, 5);
-        for (uint32_t b = 7; b < last; b += 997) {
-            tt_store_upper(key_of(b, b), 3, -5);
-            tt_store_lower(key_of(b + 1, b), 0x0222, 2, 5);
+    for (int mb : {4, 512}) {
+        SCOPED_TRACE(mb);
+        set_hash_size(mb);
+        const uint64_t entries = tt_entries;
+        const uint32_t last = uint32_t(tt_entries / TT_BUCKET_SIZE - 1);
+        for (bool shared : {false, true, true, false}) {
+            SCOPED_TRACE(shared);
+            tt_shared = shared;
+            tt_age = 17;
+            make_current(key_of(0x12121212u, 40));
+            tt_store_exact(0x0555, 8, 8);
+            make_current(key_of(0x34343434u, 0));
+            tt_store_lower_all(0x0666, 6, 3);
+            tt_store_upper_cut(6, -3);
+            for (uint32_t i = 0; i < TT_BUCKET_SIZE + 1; ++i) tt_store_lower(key_of(99 + i, last), 0x0111, 4 + i, 5);
+            for (uint32_t b = 7; b < last; b += 997) {
+                tt_store_upper(key_of(b, b), 3, -5);
+                tt_store_lower(key_of(b + 1, b), 0x0222, 2, 5);
+            }
+            tt_shared = false;
+            EXPECT_FALSE(is_zero(trans_table[tt_entries - 1]));
+            tt_clear();
+            EXPECT_EQ(tt_age, 0u);
+            uint64_t used = 0;
+            for (uint64_t i = 0; i < tt_entries; ++i) used += !is_zero(trans_table[i]);
+            EXPECT_EQ(used, 0u);
+            EXPECT_EQ(pv_find(key_of(0x12121212u, 40)), nullptr);
+            EXPECT_EQ(tt_entries, entries);  // the size stays
         }
-        EXPECT_FALSE(is_zero(trans_table[tt_entries - 1]));
-        tt_clear();
-        EXPECT_EQ(tt_age, 0u);
-        uint64_t used = 0;
-        for (uint64_t i = 0; i < tt_entries; ++i) used += !is_zero(trans_table[i]);
-        EXPECT_EQ(used, 0u);
-        EXPECT_EQ(pv_find(key_of(0x12121212u, 40)), nullptr);
-        EXPECT_EQ(tt_entries, 262144u);  // the size stays
     }
 }
 
@@ -451,25 +461,106 @@ long vm_rss_kb(pid_t pid) {
     return 0;
 }
 
-// A table fresh from the system already reads as zero: neither start-up nor a new game before
-// any search writes over it, so swapping the 64 MB table for a 4 MB one frees almost nothing.
-// After a search the table is in use and a new game still leaves the search nothing stale.
-TEST(HashOption, AFreshTableIsNotWrittenOver) {
+// The memory the system can still give, in MB (MemAvailable), 0 when it cannot be read.
+long available_mb() {
+    std::ifstream in("/proc/meminfo");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("MemAvailable:", 0) == 0) return std::stol(line.substr(13)) / 1024;
+    return 0;
+}
+
+// The table's pages are taken before any search: in the background after start-up, before
+// readyok for a large table. A new game clears the table in place, keeping its memory, and a
+// smaller table gives the difference back.
+TEST(HashOption, PagesAreFaultedInAheadAndKeptByANewGame) {
+    if (available_mb() < 6000) GTEST_SKIP() << "too little free memory to fault in a 1 GB table";
     EngineProcess engine;
     ASSERT_TRUE(answers_ready(engine));
-    const long at_start = vm_rss_kb(engine.pid());
-    if (at_start == 0) GTEST_SKIP() << "no /proc status for the engine";
+    if (vm_rss_kb(engine.pid()) == 0) GTEST_SKIP() << "no /proc status for the engine";
+    constexpr long MB = 1024;
+    long rss = 0;
+    for (int i = 0; i < 200 && (rss = vm_rss_kb(engine.pid())) < 64 * MB; ++i) usleep(50000);
+    EXPECT_GE(rss, 64 * MB);
+
+    engine.send("setoption name Hash value 1024");
+    ASSERT_TRUE(answers_ready(engine));
+    EXPECT_GE(vm_rss_kb(engine.pid()), 1024 * MB);
+    engine.send("position startpos");
+    engine.send("go depth 8");
+    ASSERT_TRUE(engine.wait_for("bestmove", 20000));
     engine.send("ucinewgame");
     ASSERT_TRUE(answers_ready(engine));
-    const long after_new_game = vm_rss_kb(engine.pid());
+    EXPECT_GE(vm_rss_kb(engine.pid()), 1024 * MB);
+
     engine.send("setoption name Hash value 4");
     ASSERT_TRUE(answers_ready(engine));
-    const long at4 = vm_rss_kb(engine.pid());
-    constexpr long MB = 1024;
-    EXPECT_LT(at_start - at4, 8 * MB);
-    EXPECT_LT(after_new_game - at4, 8 * MB);
+    EXPECT_LT(vm_rss_kb(engine.pid()), 64 * MB);
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+// The last report's node count and the bestmove line of `go`, sent to a started engine.
+std::string search_result(EngineProcess& engine, const std::string& go) {
+    engine.send(go);
+    std::string nodes;
+    for (;;) {
+        const auto line = engine.read_line(30000);
+        if (!line) return "no bestmove";
+        if (line->rfind("bestmove", 0) == 0) return nodes + " " + *line;
+        const size_t at = line->find(" nodes ");
+        if (at != std::string::npos) nodes = line->substr(at, line->find(' ', at + 7) - at);
+    }
+}
+
+// With one thread a search to a fixed depth from a zeroed table always takes the same nodes and
+// plays the same move. A go sent at once after start-up or a resize, while the pages are still
+// being faulted in, sees that zeroed table; so does one after a new game, whether the stores
+// marked buckets (one thread) or pages (helpers sharing the table), in a table cleared by one
+// thread or by several.
+TEST(HashOption, AGoWhileThePagesAreFaultedInSearchesAZeroedTable) {
+    struct Row {
+        const char* hash;  // nullptr: the start-up table
+        const char* fen;
+    };
+    const Row rows[] = {
+        {nullptr, "startpos"},
+        {"1024", "startpos"},
+        {"256", "fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"},
+    };
+    if (available_mb() < 4000) GTEST_SKIP() << "too little free memory for a 1 GB table";
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.hash ? r.hash : "start-up");
+        const std::string position = std::string("position ") + r.fen;
+        const std::string hash = r.hash ? std::string("setoption name Hash value ") + r.hash : "";
+        // The reference: the search after readyok.
+        std::string expected;
+        {
+            EngineProcess engine;
+            if (r.hash) engine.send(hash);
+            ASSERT_TRUE(answers_ready(engine));
+            engine.send(position);
+            expected = search_result(engine, "go depth 10");
+            engine.send("quit");
+            EXPECT_EQ(engine.wait_exit(), 0);
+        }
+        ASSERT_NE(expected.find("bestmove"), std::string::npos);
+        EngineProcess engine;
+        if (r.hash) engine.send(hash);
+        engine.send(position);
+        EXPECT_EQ(search_result(engine, "go depth 10"), expected);
+        for (const char* threads : {"1", "3"}) {
+            engine.send(std::string("setoption name Threads value ") + threads);
+            engine.send(position);
+            search_result(engine, "go depth 10");
+            engine.send("setoption name Threads value 1");
+            engine.send("ucinewgame");
+            engine.send(position);
+            EXPECT_EQ(search_result(engine, "go depth 10"), expected) << threads << " threads before the new game";
+        }
+        engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(), 0);
+    }
 }
 
 // Through the executable: values outside 4..16384 change nothing, the ends of the range
@@ -483,16 +574,20 @@ TEST(HashOption, ResizesOnlyWithinTheRangeAndStaysResponsive) {
 
     engine.send("setoption name Hash value 3");
     ASSERT_TRUE(answers_ready(engine));
-    EXPECT_NEAR(vm_size_kb(engine.pid()), at64, 4 * MB);
+    // The tolerance covers the stacks of the (up to eight) threads that fault the pages in,
+    // which the C library keeps for reuse: each holds the thread-local state of every floor.
+    constexpr long thread_state_kb = long(sizeof(BoardThread) + sizeof(EvalThread) + sizeof(SearchThread)) / 1024;
+    constexpr long slack = 8 * MB + 8 * thread_state_kb;
+    EXPECT_NEAR(vm_size_kb(engine.pid()), at64, slack);
 
     engine.send("setoption name Hash value 4");
     ASSERT_TRUE(answers_ready(engine));
     const long at4 = vm_size_kb(engine.pid());
-    EXPECT_NEAR(at4, at64 - 60 * MB, 4 * MB);
+    EXPECT_NEAR(at4, at64 - 60 * MB, slack);
 
     engine.send("setoption name Hash value 16385");
     ASSERT_TRUE(answers_ready(engine));
-    EXPECT_NEAR(vm_size_kb(engine.pid()), at4, 4 * MB);
+    EXPECT_NEAR(vm_size_kb(engine.pid()), at4, slack);
 
     // 16 GB when the machine grants it, else the largest power of two it does grant.
     engine.send("setoption name Hash value 16384");
@@ -506,15 +601,15 @@ TEST(HashOption, ResizesOnlyWithinTheRangeAndStaysResponsive) {
 
     engine.send("setoption name Hash value 100");
     ASSERT_TRUE(answers_ready(engine));
-    EXPECT_NEAR(vm_size_kb(engine.pid()), at64, 4 * MB);
+    EXPECT_NEAR(vm_size_kb(engine.pid()), at64, slack);
 
     // The option's name in any case.
     engine.send("setoption name hash value 4");
     ASSERT_TRUE(answers_ready(engine));
-    EXPECT_NEAR(vm_size_kb(engine.pid()), at4, 4 * MB);
+    EXPECT_NEAR(vm_size_kb(engine.pid()), at4, slack);
     engine.send("setoption name HASH value 64");
     ASSERT_TRUE(answers_ready(engine));
-    EXPECT_NEAR(vm_size_kb(engine.pid()), at64, 4 * MB);
+    EXPECT_NEAR(vm_size_kb(engine.pid()), at64, slack);
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(), 0);
 }

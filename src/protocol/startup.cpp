@@ -23,8 +23,7 @@
 
 void init_engine() {
     // The order matters: later tables are built from earlier ones. The pawn table needs no
-    // step: it is a zero-initialised global.
-    apply_option_defaults();  // the Hash default sizes the table first
+    // step: it is a zero-initialised member of each thread's state.
     reset_history();  // capture_order, the next step, is a compile-time table
     init_attack_tables();
     init_kpk();  // after the attack tables
@@ -47,6 +46,9 @@ void init_engine() {
         .input_poll = poll_commands,
         .input_wait = wait_for_command,
     };
+    // Last of the tables (the Hash default sizes the transposition table), so that the threads
+    // that fault its pages in compete with no other step.
+    apply_option_defaults();
     new_game();
 }
 

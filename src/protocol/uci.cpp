@@ -11,6 +11,7 @@
 #include "protocol/supervisor.h"
 #include "search/search.h"
 #include "search/threads.h"
+#include "search/tt.h"
 
 void send_id() {
     std::string text = std::string("id name ") + engine_name + "\n" +
@@ -61,6 +62,7 @@ void dispatch_command(char* line) {
     }
     if (std::strcmp(line, "quit") == 0) {
         end_helpers();
+        tt_stop_faulting();
         std::exit(0);
     }
     if (std::strcmp(line, "stop") == 0) {
@@ -69,6 +71,8 @@ void dispatch_command(char* line) {
         return;
     }
     if (std::strcmp(line, "isready") == 0) {
+        // A large table still being faulted in is waited for, so that the next search is on time.
+        if (!search_running) tt_await_pages();
         send_ready();
         return;
     }
@@ -107,6 +111,7 @@ void read_command() {
     // The end of input ends the program: nothing more can arrive.
     if (!read_line(line)) {
         end_helpers();
+        tt_stop_faulting();
         std::exit(0);
     }
     dispatch_command(line);

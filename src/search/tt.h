@@ -49,10 +49,18 @@ inline bool tt_shared = false;             // helper search threads store too (s
 // that reads as zero, zeroes the calling thread's PV table and the age. When that much memory
 // cannot be had, the largest smaller power of two that can is used instead, so the engine
 // always has a working table.
+// Background threads then fault the new table's pages in, so that the searches do not pay for
+// them; a search may start meanwhile and sees the same zeroed table.
 void set_hash_size(int megabytes);
-// Zeroes the transposition table, the calling thread's PV table and the age (a new game). The
-// stores below are the table's only writers of new entries; they mark their buckets, and only
-// marked buckets are zeroed.
+// Waits for the faulting to end when the table is larger than the default 64 MB, so that the
+// next search finds its pages ready (readyok waits here); returns at once for smaller tables.
+void tt_await_pages();
+// Stops the faulting and joins its threads (the program is about to end).
+void tt_stop_faulting();
+// Zeroes the transposition table, the calling thread's PV table and the age (a new game),
+// keeping its memory. The stores below are the table's only writers of new entries; they mark
+// what they write (their bucket with one search thread, their page while helpers store too),
+// and only what is marked is zeroed, by several threads for a large table.
 void tt_clear();
 // The age of the next search: +1, wrapping from 255 to 0.
 inline void tt_new_age() { tt_age = (tt_age + 1) & 255; }
