@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "protocol/moves.h"
+#include "search/tablebase.h"
+#include "search_fixture.h"
+
+namespace {
+
+const char* const TABLES = VELKARO_SYZYGY_DIR;
+
+// Loads the project's test tables and restores the default settings.
+void load_test_tables() {
+    syzygy_rule50 = true;
+    set_syzygy_probe_limit(7);
+    ASSERT_EQ(load_syzygy(TABLES), 35);
+}
+
+// Every legal move of the current position (the board's own names for them).
+std::vector<Move> legal_moves() {
+    std::vector<Move> moves;
+    const char* promos[] = {"", "q", "r", "b", "n"};
+    for (int from = 0; from < 64; ++from)
+        for (int to = 0; to < 64; ++to)
+            for (const char* p : promos) {
+                char text[8] = {char('a' + from % 8), char('1' + from / 8), char('a' + to % 8), char('1' + to / 8)};
+                std::strcat(text, p);
+                if (const Move m = legal_move_named(text, std::strlen(text))) moves.push_back(m);
+            }
+    return moves;
+}
+
+// The outcome for the side to move of playing m, from the tables, whatever the fifty count.
+int outcome_after(Move m) {
+    play_move(m);
+    evaluate(-2147418112, 2147418112, m);
+    const uint8_t fifty = cur->fifty;
+    cur->fifty = 0;
+    const int child = probe_wdl();
+    cur->fifty = fifty;
+    unmake_move(m);
+    return child == TB_OUTCOME_FAILED ? child : -child;
+}
+
+std::string name(Move m) {
+    char text[8];
+    return move_text(m, text);
+}
+
+}  // namespace
+
+TEST(Tablebase, LoadingCountsTablesAndSurvivesBadPaths) {
+    const std::string tables = TABLES;
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("velkaro-tb-" + std::to_string(getpid()));
+    std::filesystem::create_directories(scratch);
+    // A truncated table, an empty one and a file that only looks like one by name.
+    std::filesystem::copy_file(tables + "/KRvK.rtbw", scratch / "KRvK.rtbw", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::resize_file(scratch / "KRvK.rtbw", 1000);
+    std::FILE* f = std::fopen((scratch / "KQvK.rtbw").c_str(), "w");
+    std::fclose(f);
+    f = std::fopen((scratch / "KvKQ.rtbw").c_str(), "w");
+    std::fputs("not a table", f);
+    std::fclose(f);
+
+    struct Row {
+        std::string path;
+        int tables, largest;
+    };
+    const Row rows[] = {
+        {tables, 35, 4},
+        {tables, 35, 4},  // a reload
+        {"<empty>", 0, 0},
+        {"", 0, 0},
+        {tables + ":" + tables, 35, 4},  // each table counted once
+        {"/no/such/dir", 0, 0},
+        {"/no/such/dir:" + tables + ":", 35, 4},
+        {":::", 0, 0},
+        {tables + "/KRvK.rtbw", 0, 0},  // a file, no directory
+        {scratch.string(), 0, 0},
+        {scratch.string() + ":" + tables, 33, 4},  // the bad KRvK and KQvK files hide the good ones
+        {std::string(5000, 'x'), 0, 0},
+        {"dir with spaces", 0, 0},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(load_syzygy(r.path.c_str()), r.tables) << r.path.substr(0, 80);
+        EXPECT_EQ(syzygy_table_count(), r.tables) << r.path.substr(0, 80);
+        EXPECT_EQ(syzygy_largest(), r.largest) << r.path.substr(0, 80);
+        EXPECT_EQ(syzygy_men, r.largest) << r.path.substr(0, 80);
+        // A covered position is found exactly when the tables are loaded.
+        search_root("8/8/8/8/2k5/8/1r6/3QK3 w - - 0 1");
+        EXPECT_EQ(probe_wdl(), r.tables ? TB_OUTCOME_WIN : TB_OUTCOME_FAILED) << r.path.substr(0, 80);
+    }
+    std::filesystem::remove_all(scratch);
+
+    // The probe limit caps the men probed for, never above the tables' largest.
+    load_test_tables();
+    set_syzygy_probe_limit(3);
+    EXPECT_EQ(syzygy_men, 3);
+    search_root("4k3/8/8/8/8/8/8/RR2K3 w - - 0 1");
+    EXPECT_EQ(probe_wdl(), TB_OUTCOME_FAILED);
+    set_syzygy_probe_limit(0);
+    search_root("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    EXPECT_EQ(probe_wdl(), TB_OUTCOME_FAILED);
+    set_syzygy_probe_limit(7);
+    EXPECT_EQ(syzygy_men, 4);
+    load_syzygy("<empty>");
+}
+
+TEST(Tablebase, WdlProbes) {
+    load_test_tables();
+    struct Row {
+        const char* fen;
+        int outcome;
+    };
+    const Row rows[] = {
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", TB_OUTCOME_WIN},
+        {"4k3/8/8/8/8/8/8/R3K3 b - - 0 1", TB_OUTCOME_LOSS},
+        {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", TB_OUTCOME_DRAW},               // a lone knight
+        {"k7/8/8/8/8/8/P7/K7 w - - 0 1", TB_OUTCOME_DRAW},                   // rook pawn, king in front
+        {"8/8/8/8/8/4k3/4P3/4K3 w - - 0 1", TB_OUTCOME_DRAW},               // opposition held
+        {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", TB_OUTCOME_WIN},                // king ahead of its pawn
+        {"4k3/8/4K3/4P3/8/8/8/8 b - - 0 1", TB_OUTCOME_LOSS},
+        {"8/8/8/8/2k5/8/1r6/3QK3 w - - 0 1", TB_OUTCOME_WIN},               // queen against rook
+        {"8/8/8/8/8/1k6/2r5/K2Q4 w - - 0 1", TB_OUTCOME_WIN},
+        {"8/8/8/3k4/8/8/8/KBN5 w - - 0 1", TB_OUTCOME_WIN},                 // bishop and knight
+        {"8/8/8/3k4/8/8/8/KBN5 b - - 0 1", TB_OUTCOME_LOSS},
+        {"8/8/8/8/3pP3/8/8/K6k b - e3 0 1", TB_OUTCOME_WIN},                // the en passant capture wins
+        {"8/8/8/8/3pP3/8/8/K6k b - - 0 1", TB_OUTCOME_DRAW},                // without it, a race
+        {"r3k3/8/8/8/8/8/8/4K3 b q - 0 1", TB_OUTCOME_FAILED},              // castling rights
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 1 1", TB_OUTCOME_FAILED},              // a fifty-move count
+        {"4k3/8/8/8/8/8/8/RRR1K3 w - - 0 1", TB_OUTCOME_FAILED},            // five men
+    };
+    for (const Row& r : rows) {
+        search_root(r.fen);
+        EXPECT_EQ(probe_wdl(), r.outcome) << r.fen;
+    }
+    load_syzygy("<empty>");
+}
+
+TEST(Tablebase, ScoresLieBetweenEvaluationAndMate) {
+    syzygy_rule50 = true;
+    EXPECT_EQ(tb_score(TB_OUTCOME_WIN, 3), TB_WIN_SCORE - 3);
+    EXPECT_EQ(tb_score(TB_OUTCOME_LOSS, 3), 3 - TB_WIN_SCORE);
+    EXPECT_EQ(tb_score(TB_OUTCOME_DRAW, 3), 0);
+    EXPECT_EQ(tb_score(TB_OUTCOME_CURSED_WIN, 3), 0);
+    EXPECT_EQ(tb_score(TB_OUTCOME_BLESSED_LOSS, 3), 0);
+    syzygy_rule50 = false;
+    EXPECT_EQ(tb_score(TB_OUTCOME_CURSED_WIN, 3), TB_WIN_SCORE - 3);
+    EXPECT_EQ(tb_score(TB_OUTCOME_BLESSED_LOSS, 3), 3 - TB_WIN_SCORE);
+    syzygy_rule50 = true;
+    // Every tablebase win, at any ply the stack allows, is no mate and beats any evaluation.
+    EXPECT_GT(tb_score(TB_OUTCOME_WIN, PLY_STACK_SIZE), TB_SCORE_ZONE - 1);
+    EXPECT_LT(tb_score(TB_OUTCOME_WIN, 0), SCORE_MATE_ZONE);
+    EXPECT_GT(TB_SCORE_ZONE, 16000);
+}
+
+// The kept root moves are exactly those of the best outcome that the child positions' WDL
+// probes show (all of them without a repetition, when each wins in time), and a repetition
+// or a high fifty-move count narrows them to the fastest.
+TEST(Tablebase, RootMovesKeepTheBestOutcome) {
+    load_test_tables();
+    struct Row {
+        const char* fen;
+        bool rule50;
+        int outcome;      // of the root, for the side to move
+        bool all_of_best;  // every move of the best outcome is kept
+    };
+    const Row rows[] = {
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", true, TB_OUTCOME_WIN, true},
+        {"8/8/8/8/8/8/1k6/R3K3 w - - 0 1", true, TB_OUTCOME_WIN, true},      // the rook must move
+        {"8/8/8/8/2k5/8/1r6/3QK3 w - - 0 1", true, TB_OUTCOME_WIN, true},
+        {"8/8/8/3k4/8/8/8/KBN5 w - - 0 1", true, TB_OUTCOME_WIN, true},
+        {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", true, TB_OUTCOME_WIN, true},
+        {"4k3/8/4K3/4P3/8/8/8/8 b - - 0 1", true, TB_OUTCOME_LOSS, false},
+        {"8/8/8/8/3pP3/8/8/K6k b - e3 0 1", true, TB_OUTCOME_WIN, true},   // only the en passant capture
+        {"8/8/8/8/8/4k3/4P3/4K3 w - - 0 1", true, TB_OUTCOME_DRAW, true},
+        {"8/8/8/8/3k4/8/3r4/3RK3 b - - 0 1", true, TB_OUTCOME_DRAW, true},   // rook against rook
+        {"4k3/8/8/8/8/8/8/R3K3 b - - 0 1", true, TB_OUTCOME_LOSS, false},
+        {"8/8/8/3k4/8/8/8/KBN5 b - - 0 1", true, TB_OUTCOME_LOSS, false},
+        // A win that needs more moves than the fifty-move count leaves: cursed under the rule,
+        // a win without it; either way the fastest moves are kept.
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 90 80", true, TB_OUTCOME_CURSED_WIN, false},
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 90 80", false, TB_OUTCOME_WIN, false},
+    };
+    Move out[TB_ROOT_MOVES];
+    for (const Row& r : rows) {
+        syzygy_rule50 = r.rule50;
+        search_root(r.fen);
+        const int n = rank_root_moves(TbRoot{}, out);
+        ASSERT_GT(n, 0) << r.fen;
+        EXPECT_EQ(root_tb_outcome, r.outcome) << r.fen;
+        const std::vector<Move> moves = legal_moves();
+        int best = -3;
+        for (Move m : moves) best = std::max(best, outcome_after(m));
+        int of_best = 0;
+        for (Move m : moves) of_best += outcome_after(m) == best;
+        for (int i = 0; i < n; ++i) EXPECT_EQ(outcome_after(out[i]), best) << r.fen << " " << name(out[i]);
+        if (r.all_of_best) EXPECT_EQ(n, of_best) << r.fen;
+        else EXPECT_LE(n, of_best) << r.fen;
+    }
+    syzygy_rule50 = true;
+
+    // A repeated position since the last capture: only the fastest wins are left.
+    search_root("4k3/8/8/8/8/8/8/R3K3 w - - 4 3");
+    const uint64_t root_key = cur->key;
+    const uint64_t keys[] = {root_key, 11, 12, 13, root_key};
+    const int all = rank_root_moves(TbRoot{}, out);
+    const int fastest = rank_root_moves(TbRoot{keys, 5}, out);
+    EXPECT_EQ(all, 15);
+    EXPECT_GT(fastest, 0);
+    EXPECT_LT(fastest, all);
+    for (int i = 0; i < fastest; ++i) EXPECT_EQ(outcome_after(out[i]), TB_OUTCOME_WIN) << name(out[i]);
+    load_syzygy("<empty>");
+}
+
+TEST(Tablebase, RootRankingFiltersTheAllowedMoves) {
+    load_test_tables();
+    // The rook on a1 hangs to the king on b2: a king move throws the win away.
+    search_root("8/8/8/8/8/8/1k6/R3K3 w - - 0 1");
+    struct Row {
+        std::vector<const char*> allowed;
+        std::vector<const char*> kept;
+        int outcome;
+    };
+    const Row rows[] = {
+        {{"e1e2", "a1a8"}, {"a1a8"}, TB_OUTCOME_WIN},
+        {{"e1e2", "e1f1"}, {"e1e2", "e1f1"}, TB_OUTCOME_DRAW},
+        {{"e1e2"}, {"e1e2"}, TB_OUTCOME_DRAW},
+    };
+    Move out[TB_ROOT_MOVES];
+    for (const Row& r : rows) {
+        std::vector<Move> allowed;
+        for (const char* a : r.allowed) allowed.push_back(legal_move_named(a, 4));
+        const int n = rank_root_moves(TbRoot{nullptr, 0, allowed.data(), int(allowed.size())}, out);
+        std::vector<std::string> kept;
+        for (int i = 0; i < n; ++i) kept.push_back(name(out[i]));
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, std::vector<std::string>(r.kept.begin(), r.kept.end())) << r.allowed[0];
+        EXPECT_EQ(root_tb_outcome, r.outcome) << r.allowed[0];
+    }
+    // Castling rights, a position past the tables, or no tables: nothing is ranked.
+    for (const char* fen : {"r3k3/8/8/8/8/8/8/4K3 b q - 0 1", "4k3/8/8/8/8/8/8/RRR1K3 w - - 0 1"}) {
+        search_root(fen);
+        EXPECT_EQ(rank_root_moves(TbRoot{}, out), 0) << fen;
+        EXPECT_EQ(root_tb_outcome, TB_OUTCOME_FAILED) << fen;
+    }
+    load_syzygy("<empty>");
+    search_root("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    EXPECT_EQ(rank_root_moves(TbRoot{}, out), 0);
+}
