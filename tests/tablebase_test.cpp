@@ -86,6 +86,7 @@ TEST(Tablebase, LoadingCountsTablesAndSurvivesBadPaths) {
         {scratch.string(), 0, 0},
         {scratch.string() + ":" + tables, 33, 4},  // the bad KRvK and KQvK files hide the good ones
         {std::string(5000, 'x'), 0, 0},
+        {tables + ":" + std::string(4000, 'x'), 35, 4},
         {"dir with spaces", 0, 0},
     };
     for (const Row& r : rows) {

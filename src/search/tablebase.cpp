@@ -86,19 +86,33 @@ bool is_complete_wdl_file(const std::string& path) {
     return ok;
 }
 
-// The distinct WDL tables in the directories of path. The prober takes each table from the
-// first directory that holds its file and passes over it when that file is incomplete.
-int count_tables(const char* path) {
+// The directories of a ':'-separated list without its empty entries, which the prober
+// cannot take.
+std::string directory_list(const char* path) {
+    std::string list;
+    for (const char* p = path; *p;) {
+        const char* end = std::strchr(p, ':');
+        if (!end) end = p + std::strlen(p);
+        if (end > p) {
+            if (!list.empty()) list += ':';
+            list.append(p, end);
+        }
+        p = *end ? end + 1 : end;
+    }
+    return list;
+}
+
+// The distinct WDL tables in the directories of the list. The prober takes each table from
+// the first directory that holds its file and passes over it when that file is incomplete.
+int count_tables(const std::string& list) {
     std::set<std::string> seen;
     int complete = 0;
-    const std::string list = path;
     size_t start = 0;
-    while (start <= list.size()) {
+    while (start < list.size()) {
         size_t end = list.find(':', start);
         if (end == std::string::npos) end = list.size();
         const std::string dir = list.substr(start, end - start);
         start = end + 1;
-        if (dir.empty()) continue;
         DIR* d = opendir(dir.c_str());
         if (!d) continue;
         while (const dirent* e = readdir(d))
@@ -175,13 +189,14 @@ struct Ranked {
 int load_syzygy(const char* path) {
     std::lock_guard lock(fathom_mutex);
     const bool off = !path || !*path || std::strcmp(path, "<empty>") == 0 || std::strlen(path) > MAX_PATH_TEXT;
-    table_count = off ? 0 : count_tables(path);
+    const std::string dirs = off ? std::string() : directory_list(path);
+    table_count = count_tables(dirs);
     largest = 0;
     // Unloading goes through a load of no tables too: the prober crashes when it loads again
     // after its own free.
     if (table_count > 0 || loaded) {
         bool ok = false;
-        silenced([&] { ok = tb_init(table_count > 0 ? path : NO_TABLES); });
+        silenced([&] { ok = tb_init(table_count > 0 ? dirs.c_str() : NO_TABLES); });
         loaded = table_count > 0;
         largest = ok && loaded ? int(TB_LARGEST) : 0;
         if (largest == 0) table_count = 0;
