@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "protocol/go.h"
+#include "protocol/input.h"
 #include "protocol/moves.h"
+#include "protocol/protocol.h"
+#include "protocol/supervisor.h"
+#include "search/root.h"
 #include "search/tablebase.h"
 #include "search_fixture.h"
 
@@ -255,4 +260,146 @@ TEST(Tablebase, RootRankingFiltersTheAllowedMoves) {
     load_syzygy("<empty>");
     search_root("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     EXPECT_EQ(rank_root_moves(TbRoot{}, out), 0);
+}
+
+namespace {
+// Sets fen up as the game's position and runs one silent go with the given line; then sets
+// the position up again (the answer plays the best and the ponder move on the board).
+void silent_go(const std::string& fen, const char* go_line) {
+    supervisor_reads_input = false;
+    position_command(("fen " + fen).c_str());
+    parse_go(go_line);
+    output_enabled = false;
+    run_go();
+    output_enabled = true;
+    position_command(("fen " + fen).c_str());
+}
+
+// The score a search's line reports for the side to move, of the right sign and range for the
+// root's outcome: a tablebase win above every evaluation (or a proven mate), a loss below, a
+// draw 0.
+void expect_reported_score(int outcome, const std::string& fen) {
+    const int s = root_report_score(best_score);
+    if (outcome == TB_OUTCOME_WIN) {
+        EXPECT_GT(s, TB_SCORE_ZONE) << fen;
+        EXPECT_LE(s, SCORE_MATE) << fen;
+    } else if (outcome == TB_OUTCOME_LOSS) {
+        EXPECT_LT(s, -TB_SCORE_ZONE) << fen;
+        EXPECT_GE(s, -SCORE_MATE) << fen;
+    } else {
+        EXPECT_EQ(s, 0) << fen;
+    }
+    // A mate only where the search proved it: for the winner, never past the tables' say.
+    if (s > SCORE_MATE_ZONE) {
+        EXPECT_EQ(outcome, TB_OUTCOME_WIN) << fen;
+    }
+    if (s < -SCORE_MATE_ZONE) {
+        EXPECT_EQ(outcome, TB_OUTCOME_LOSS) << fen;
+    }
+}
+}  // namespace
+
+// The searched root plays a move that keeps the tables' outcome and reports it, whatever the
+// evaluation thinks of the position.
+TEST(TablebaseSearch, RootMoveKeepsTheOutcome) {
+    load_test_tables();
+    struct Row {
+        const char* fen;
+        bool rule50;
+        int outcome;  // reported: a cursed win is a draw under the rule
+    };
+    const Row rows[] = {
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", true, TB_OUTCOME_WIN},
+        {"8/8/8/8/8/8/1k6/R3K3 w - - 0 1", true, TB_OUTCOME_WIN},
+        {"8/8/8/8/2k5/8/1r6/3QK3 w - - 0 1", true, TB_OUTCOME_WIN},
+        {"8/8/8/3k4/8/8/8/KBN5 w - - 0 1", true, TB_OUTCOME_WIN},
+        {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", true, TB_OUTCOME_WIN},
+        {"8/8/8/8/3pP3/8/8/K6k b - e3 0 1", true, TB_OUTCOME_WIN},
+        {"8/8/8/8/8/4k3/4P3/4K3 w - - 0 1", true, TB_OUTCOME_DRAW},
+        {"8/8/8/8/3k4/8/3r4/3RK3 b - - 0 1", true, TB_OUTCOME_DRAW},
+        {"k7/8/8/8/8/8/P7/K7 w - - 0 1", true, TB_OUTCOME_DRAW},   // up a pawn, and still no win
+        {"4k3/8/8/8/8/8/8/R3K3 b - - 0 1", true, TB_OUTCOME_LOSS},
+        {"8/8/8/3k4/8/8/8/KBN5 b - - 0 1", true, TB_OUTCOME_LOSS},
+        {"4k3/8/4K3/4P3/8/8/8/8 b - - 0 1", true, TB_OUTCOME_LOSS},
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 90 80", true, TB_OUTCOME_DRAW},
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 90 80", false, TB_OUTCOME_WIN},
+    };
+    for (const Row& r : rows) {
+        syzygy_rule50 = r.rule50;
+        silent_go(r.fen, "go depth 10");
+        ASSERT_NE(best_move, 0) << r.fen;
+        int best = -3;
+        for (Move m : legal_moves()) best = std::max(best, outcome_after(m));
+        EXPECT_EQ(outcome_after(best_move), best) << r.fen << " " << name(best_move);
+        expect_reported_score(r.outcome, r.fen);
+    }
+    syzygy_rule50 = true;
+    load_syzygy("<empty>");
+}
+
+// searchmoves is ranked among its own moves, and several lines all keep the outcome.
+TEST(TablebaseSearch, SearchmovesAndLinesUseTheRanking) {
+    load_test_tables();
+    const std::string fen = "8/8/8/8/8/8/1k6/R3K3 w - - 0 1";  // the rook hangs on a1
+    struct Row {
+        const char* go;
+        int outcome;
+    };
+    for (const Row& r : {Row{"go depth 8 searchmoves e1e2 a1a8", TB_OUTCOME_WIN},
+                         Row{"go depth 8 searchmoves e1e2 e1f1", TB_OUTCOME_DRAW}}) {
+        silent_go(fen, r.go);
+        EXPECT_EQ(outcome_after(best_move), r.outcome) << r.go;
+        expect_reported_score(r.outcome, r.go);
+    }
+    silent_go(fen, "go depth 8 searchmoves e1e2 a1a8");
+    EXPECT_EQ(name(best_move), "a1a8");
+
+    multi_pv = 4;
+    silent_go(fen, "go depth 8");
+    multi_pv = 1;
+    ASSERT_EQ(root_line_count, 4);
+    for (int k = 0; k < root_line_count; ++k) {
+        EXPECT_EQ(outcome_after(root_lines[k].move), TB_OUTCOME_WIN) << name(root_lines[k].move);
+        EXPECT_GT(root_report_score(root_lines[k].score), TB_SCORE_ZONE) << name(root_lines[k].move);
+    }
+    load_syzygy("<empty>");
+}
+
+// A six-man root the tables do not hold: the search finds the exchanges into a won four-man
+// ending through its own probes, counts them, and reports the win as a tablebase score.
+TEST(TablebaseSearch, ProbesInTheSearchFindTheSimplification) {
+    const std::string fen = "3rk3/8/8/3q4/8/8/3Q4/3RK3 w - - 0 1";  // Qxd5 Rxd5 Rxd5 leaves KRvK
+    struct Row {
+        bool tables;
+        int probe_depth, probe_limit;
+        bool hits;
+    };
+    const Row rows[] = {
+        {true, 1, 7, true},
+        {true, 4, 7, true},
+        {true, 100, 7, false},  // no node is that deep
+        {true, 1, 0, false},
+        {false, 1, 7, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.tables) + " " + std::to_string(r.probe_depth) + " " + std::to_string(r.probe_limit));
+        load_syzygy(r.tables ? TABLES : "<empty>");
+        syzygy_probe_depth = r.probe_depth;
+        set_syzygy_probe_limit(r.probe_limit);
+        new_game();  // nothing learnt from the rows before
+        silent_go(fen, "go depth 10");
+        EXPECT_EQ(root_tb_outcome, TB_OUTCOME_FAILED);
+        EXPECT_EQ(tb_hits > 0, r.hits) << tb_hits;
+        EXPECT_EQ(name(best_move), "d2d5");
+        const int s = root_report_score(best_score);
+        if (r.hits) {
+            EXPECT_GT(s, TB_SCORE_ZONE);
+            EXPECT_LT(s, SCORE_MATE_ZONE);
+        } else {
+            EXPECT_LT(s, TB_SCORE_ZONE);
+        }
+    }
+    syzygy_probe_depth = 1;
+    set_syzygy_probe_limit(7);
+    load_syzygy("<empty>");
 }

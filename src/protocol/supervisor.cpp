@@ -10,6 +10,7 @@
 #include "protocol/protocol.h"
 #include "protocol/report.h"
 #include "search/root.h"
+#include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/tt.h"
 
@@ -105,8 +106,15 @@ void run_go() {
     previous_score = -30000;
     easy_move = false;
     search_running = true;
-    const SearchLimits limits{
-        .untimed = untimed_search, .lines = multi_pv, .allowed = search_moves, .allowed_count = search_move_count};
+    // A root in the tables searches only the moves that keep its outcome (of the allowed ones).
+    static Move tb_moves[TB_ROOT_MOVES];
+    tb_hits = 0;
+    const int tb_count =
+        rank_root_moves(TbRoot{game_keys, game_key_count, search_moves, search_move_count}, tb_moves);
+    const SearchLimits limits{.untimed = untimed_search,
+                              .lines = multi_pv,
+                              .allowed = tb_count ? tb_moves : search_moves,
+                              .allowed_count = tb_count ? tb_count : search_move_count};
     // While pondering no node limit applies (see node_limit_reached); the helpers then search
     // without a budget even after ponderhit, and the main thread alone keeps the limit.
     start_helpers(limits, pondering ? 0 : node_limit);

@@ -9,6 +9,7 @@
 #include "protocol/protocol.h"
 #include "protocol/supervisor.h"
 #include "search/search.h"
+#include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/tt.h"
 
@@ -26,6 +27,10 @@ void send_id() {
         "option name Move Overhead type spin default 0 min 0 max 5000\n"
         "option name UCI_Chess960 type check default false\n"
         "option name Threads type spin default 1 min 1 max 256\n"
+        "option name SyzygyPath type string default <empty>\n"
+        "option name SyzygyProbeDepth type spin default 1 min 1 max 100\n"
+        "option name Syzygy50MoveRule type check default true\n"
+        "option name SyzygyProbeLimit type spin default 7 min 0 max 7\n"
         "uciok\n");
 }
 
@@ -44,6 +49,13 @@ bool same_name(const char* a, const char* b) {
 void setoption_command(char* line) {
     char* name = std::strstr(line, "name ");
     char* value = std::strstr(line, "value ");
+    // The tablebase path may come empty: with a bare "value" or none at all.
+    if (name && !value) {
+        const size_t n = std::strlen(name);
+        if (n >= 6 && std::strcmp(name + n - 6, " value") == 0) name[n - 6] = 0;
+        if (same_name(name + 5, "SyzygyPath")) set_syzygy_path("");
+        return;
+    }
     if (!name || !value || name >= value) return;
     name += 5;
     if (value - 1 < name) return;
@@ -51,6 +63,15 @@ void setoption_command(char* line) {
     if (same_name(name, "UCI_Chess960")) {
         if (same_name(value + 6, "true")) uci_chess960 = true;
         else if (same_name(value + 6, "false")) uci_chess960 = false;
+        return;
+    }
+    if (same_name(name, "SyzygyPath")) {
+        set_syzygy_path(value + 6);
+        return;
+    }
+    if (same_name(name, "Syzygy50MoveRule")) {
+        if (same_name(value + 6, "true")) syzygy_rule50 = true;
+        else if (same_name(value + 6, "false")) syzygy_rule50 = false;
         return;
     }
     char* end = nullptr;
@@ -61,6 +82,8 @@ void setoption_command(char* line) {
     else if (same_name(name, "MultiPV") && in(1, 256)) multi_pv = int(n);
     else if (same_name(name, "Move Overhead") && in(0, 5000)) move_overhead_ms = int(n);
     else if (same_name(name, "Threads") && in(1, MAX_SEARCH_THREADS)) set_search_threads(int(n));
+    else if (same_name(name, "SyzygyProbeDepth") && in(1, 100)) syzygy_probe_depth = int(n);
+    else if (same_name(name, "SyzygyProbeLimit") && in(0, 7)) set_syzygy_probe_limit(int(n));
 }
 }  // namespace
 
