@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_process.h"
 #include "protocol/go.h"
 #include "protocol/input.h"
 #include "protocol/moves.h"
@@ -402,4 +403,124 @@ TEST(TablebaseSearch, ProbesInTheSearchFindTheSimplification) {
     syzygy_probe_depth = 1;
     set_syzygy_probe_limit(7);
     load_syzygy("<empty>");
+}
+
+namespace {
+// Sends each line, then isready; the lines that came back before readyok.
+std::vector<std::string> replies(EngineProcess& engine, const std::vector<std::string>& lines) {
+    for (const std::string& l : lines) engine.send(l);
+    engine.send("isready");
+    std::vector<std::string> out;
+    while (auto line = engine.read_line(20000)) {
+        if (*line == "readyok") return out;
+        out.push_back(*line);
+    }
+    ADD_FAILURE() << "no readyok";
+    return out;
+}
+
+// The lines of one search up to its bestmove, and the last variation line among them.
+struct SearchLines {
+    std::vector<std::string> lines;
+    std::string last_pv;
+};
+SearchLines search(EngineProcess& engine, const std::string& fen, const std::string& go) {
+    engine.send("ucinewgame");
+    engine.send("position fen " + fen);
+    engine.send(go);
+    SearchLines s;
+    while (auto line = engine.read_line(30000)) {
+        s.lines.push_back(*line);
+        if (line->find(" pv ") != std::string::npos) s.last_pv = *line;
+        if (line->rfind("bestmove", 0) == 0) break;
+    }
+    return s;
+}
+
+// The centipawns of a line's "score cp N", or a value beyond every score for a mate or none.
+int cp_of(const std::string& line) {
+    const size_t at = line.find(" score cp ");
+    return at == std::string::npos ? 99999 : std::stoi(line.substr(at + 10));
+}
+bool has_tbhits(const std::string& line) { return line.find(" tbhits ") != std::string::npos; }
+}  // namespace
+
+TEST(TablebaseProtocol, PathValuesAnswerWithOneLine) {
+    EngineProcess engine;
+    ASSERT_FALSE(replies(engine, {"uci"}).empty());
+    const std::string found = "info string Found 35 tablebases, up to 4 men";
+    const std::string none = "info string Found 0 tablebases, up to 0 men";
+    struct Row {
+        std::string command, answer;
+    };
+    const Row rows[] = {
+        {std::string("setoption name SyzygyPath value ") + TABLES, found},
+        {std::string("setoption name syzygypath value ") + TABLES, found},  // names in any case
+        {"setoption name SyzygyPath value <empty>", none},
+        {std::string("setoption name SyzygyPath value ") + TABLES + ":/no/such/dir", found},
+        {"setoption name SyzygyPath value /no/such/dir", none},
+        {"setoption name SyzygyPath value", none},
+        {"setoption name SyzygyPath", none},
+        {"setoption name SyzygyPath value : : :", none},
+        {"setoption name SyzygyPath value " + std::string(3000, ':'), none},
+        {"setoption name SyzygyPath value " + std::string(6000, 'a'), none},
+    };
+    for (const Row& r : rows) EXPECT_EQ(replies(engine, {r.command}), std::vector<std::string>{r.answer}) << r.command.substr(0, 60);
+    // Values out of range or of the wrong kind say nothing and change nothing.
+    for (const char* odd : {"setoption name SyzygyProbeDepth value 0", "setoption name SyzygyProbeDepth value 101",
+                            "setoption name SyzygyProbeDepth value deep", "setoption name SyzygyProbeLimit value 8",
+                            "setoption name SyzygyProbeLimit value -1", "setoption name Syzygy50MoveRule value 1",
+                            "setoption name Syzygy50MoveRule value"})
+        EXPECT_TRUE(replies(engine, {odd}).empty()) << odd;
+}
+
+// What the searches report: the tables' score of the right sign, the hits while tables are
+// loaded and nothing of them otherwise; the options change what the probes see.
+TEST(TablebaseProtocol, SearchesReportTheTables) {
+    EngineProcess engine;
+    replies(engine, {"uci", std::string("setoption name SyzygyPath value ") + TABLES});
+    const std::string six = "3rk3/8/8/3q4/8/8/3Q4/3RK3 w - - 0 1";
+    const std::string krk = "4k3/8/8/8/8/8/8/R3K3 w - - 0 1";
+    const std::string krk_late = "4k3/8/8/8/8/8/8/R3K3 w - - 90 80";
+    struct Row {
+        std::vector<std::string> options;
+        std::string fen;
+        int lo, hi;  // the last line's centipawns
+        bool hits;   // tbhits above 0 in the last line
+    };
+    const Row rows[] = {
+        {{}, krk, TB_SCORE_ZONE + 1, TB_WIN_SCORE, true},
+        {{}, "4k3/8/8/8/8/8/8/R3K3 b - - 0 1", -TB_WIN_SCORE, -TB_SCORE_ZONE - 1, true},
+        {{}, "8/8/8/8/3k4/8/3r4/3RK3 b - - 0 1", 0, 0, true},
+        {{}, six, TB_SCORE_ZONE + 1, TB_WIN_SCORE, true},
+        {{}, krk_late, 0, 0, true},  // cursed under the rule
+        {{"setoption name Syzygy50MoveRule value false"}, krk_late, TB_SCORE_ZONE + 1, TB_WIN_SCORE, true},
+        {{"setoption name Syzygy50MoveRule value true", "setoption name SyzygyProbeLimit value 0"}, six, 0,
+         TB_SCORE_ZONE, false},
+        {{"setoption name SyzygyProbeLimit value 8"}, six, 0, TB_SCORE_ZONE, false},  // still 0
+        {{"setoption name SyzygyProbeLimit value 4", "setoption name SyzygyProbeDepth value 100"}, six, 0,
+         TB_SCORE_ZONE, false},
+        {{"setoption name SyzygyProbeDepth value 1"}, six, TB_SCORE_ZONE + 1, TB_WIN_SCORE, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.fen + (r.options.empty() ? "" : " after " + r.options.back()));
+        replies(engine, r.options);
+        const SearchLines s = search(engine, r.fen, "go depth 10");
+        ASSERT_FALSE(s.last_pv.empty());
+        const int cp = cp_of(s.last_pv);
+        EXPECT_GE(cp, r.lo) << s.last_pv;
+        EXPECT_LE(cp, r.hi) << s.last_pv;
+        // Every line with figures names the hits while tables are loaded.
+        for (const std::string& l : s.lines) {
+            if (l.find(" nodes ") != std::string::npos) {
+                EXPECT_TRUE(has_tbhits(l)) << l;
+            }
+        }
+        EXPECT_EQ(s.last_pv.find(" tbhits 0 ") == std::string::npos, r.hits) << s.last_pv;
+    }
+    // Without tables nothing of them is said.
+    replies(engine, {"setoption name SyzygyPath value <empty>"});
+    const SearchLines s = search(engine, six, "go depth 10");
+    for (const std::string& l : s.lines) EXPECT_FALSE(has_tbhits(l)) << l;
+    EXPECT_LT(cp_of(s.last_pv), TB_SCORE_ZONE) << s.last_pv;
 }
