@@ -1,7 +1,8 @@
-// velkaro-tool bench [depth] [threads]: a fixed set of positions searched to a fixed depth
-// from a cleared state. With one search thread (the default) the node total is deterministic
-// and serves as a signature of the search; with more it counts every thread's nodes and
-// varies from run to run, and the time is the time to that depth.
+// velkaro-tool bench [depth] [threads] [tablebase path]: a fixed set of positions searched to a
+// fixed depth from a cleared state. With one search thread (the default) the node total is
+// deterministic and serves as a signature of the search; with more it counts every thread's
+// nodes and varies from run to run, and the time is the time to that depth. With a tablebase
+// path the searches probe those tables, and the hits are counted too.
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "protocol/input.h"
 #include "protocol/protocol.h"
 #include "protocol/supervisor.h"
+#include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/tt.h"
 #include "tools/commands.h"
@@ -72,6 +74,8 @@ int run_bench(int argc, char** argv) {
             return 1;
         }
     }
+    const bool tables = argc > 2;
+    if (tables) load_syzygy(argv[2]);
     set_search_threads(threads);
     // A fresh table's pages are handed over on first touch. Take them all now, outside the timed
     // searches, so that the speed figure is the search's alone.
@@ -80,7 +84,7 @@ int run_bench(int argc, char** argv) {
     supervisor_reads_input = false;
     char line[32];
     std::snprintf(line, sizeof line, "go depth %d", depth);
-    int64_t total = 0;
+    int64_t total = 0, hits = 0;
     // Only the searches are timed, not the new game that clears the tables before each.
     std::chrono::steady_clock::duration searching{};
     for (const char* fen : bench_positions) {
@@ -91,6 +95,7 @@ int run_bench(int argc, char** argv) {
         run_go();
         searching += std::chrono::steady_clock::now() - start;
         total += total_node_count();
+        hits += total_tb_hits();
     }
     const int64_t micros = std::chrono::duration_cast<std::chrono::microseconds>(searching).count();
     const int64_t elapsed = micros / 1000;
@@ -99,5 +104,6 @@ int run_bench(int argc, char** argv) {
     std::printf("Positions: %zu\nDepth: %d\nNodes searched: %" PRId64 "\nTime ms: %" PRId64 "\nNodes/second: %" PRId64 "\n",
                 sizeof bench_positions / sizeof *bench_positions, depth, total, elapsed,
                 micros ? total * 1000000 / micros : 0);
+    if (tables) std::printf("Tablebases: %d\nTablebase hits: %" PRId64 "\n", syzygy_table_count(), hits);
     return 0;
 }

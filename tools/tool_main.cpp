@@ -19,7 +19,10 @@ const ToolCommand commands[] = {
              "                             and from the pawn entry: pawn_score (opening endgame)\n"
              "                             white_shelter black_shelter (opening halves) white_passed_files black_passed_files",
      run_eval},
-    {"bench", "bench [depth] [threads]    fixed positions searched to a fixed depth: nodes, time, speed", run_bench},
+    {"bench",
+     "bench [depth] [threads]    fixed positions searched to a fixed depth: nodes, time, speed;\n"
+     "                             a third argument, a tablebase path, has the searches probe those tables",
+     run_bench},
     {"evalbench", "evalbench [rounds]         full evaluations per second on fixed middlegame positions", run_evalbench},
 };
 
