@@ -104,6 +104,12 @@ TEST(Tablebase, LoadingCountsTablesAndSurvivesBadPaths) {
         search_root("8/8/8/8/2k5/8/1r6/3QK3 w - - 0 1");
         EXPECT_EQ(probe_wdl(), r.tables ? TB_OUTCOME_WIN : TB_OUTCOME_FAILED) << r.path.substr(0, 80);
     }
+    // A reload forgets what the last tables said: the truncated file hides KRvK now.
+    search_root("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    load_syzygy(TABLES);
+    EXPECT_EQ(probe_wdl(), TB_OUTCOME_WIN);
+    load_syzygy((scratch.string() + ":" + tables).c_str());
+    EXPECT_EQ(probe_wdl(), TB_OUTCOME_FAILED);
     std::filesystem::remove_all(scratch);
 
     // The probe limit caps the men probed for, never above the tables' largest.

@@ -26,6 +26,19 @@ bool loaded = false;
 int table_count = 0;
 int largest = 0;
 
+// Each search thread remembers its last probes: a search comes back to the same endgame
+// positions again and again, and every call into the prober takes the lock that the threads
+// share. A load raises the generation, which empties every thread's memory at once (loads
+// happen only while no search runs).
+struct WdlMemo {
+    uint64_t key;
+    uint32_t generation;  // 0: empty
+    int32_t outcome;
+};
+constexpr int WDL_MEMO_SIZE = 4096;
+thread_local WdlMemo wdl_memo[WDL_MEMO_SIZE];
+uint32_t generation = 1;
+
 // A directory that cannot exist (it would lie under a file): loading it unloads the tables.
 constexpr const char* NO_TABLES = "/dev/null/no-tables";
 
@@ -188,6 +201,7 @@ struct Ranked {
 
 int load_syzygy(const char* path) {
     std::lock_guard lock(fathom_mutex);
+    ++generation;
     const bool off = !path || !*path || std::strcmp(path, "<empty>") == 0 || std::strlen(path) > MAX_PATH_TEXT;
     const std::string dirs = off ? std::string() : directory_list(path);
     table_count = count_tables(dirs);
@@ -215,6 +229,8 @@ void set_syzygy_probe_limit(int limit) {
 
 int probe_wdl() {
     if (cur->castling || cur->fifty || popcount(board.occupied) > syzygy_men) return TB_OUTCOME_FAILED;
+    WdlMemo& memo = wdl_memo[cur->key & (WDL_MEMO_SIZE - 1)];
+    if (memo.key == cur->key && memo.generation == generation) return memo.outcome;
     const FathomBoard b = fathom_board();
     unsigned r;
     {
@@ -222,7 +238,9 @@ int probe_wdl() {
         r = tb_probe_wdl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns, 0, 0, b.ep,
                          b.white_to_move);
     }
-    return r == TB_RESULT_FAILED ? TB_OUTCOME_FAILED : int(r) - TB_DRAW;
+    const int outcome = r == TB_RESULT_FAILED ? TB_OUTCOME_FAILED : int(r) - TB_DRAW;
+    memo = {cur->key, generation, outcome};
+    return outcome;
 }
 
 int tb_score(int outcome, int ply) {
