@@ -190,7 +190,7 @@ bool repeated_since_zeroing(const TbRoot& root) {
     return false;
 }
 
-// The outcome that a move's rank within the outcome classes decides, kept per ranked move.
+// A root move, the prober's rank of it (higher is better) and the outcome it keeps.
 struct Ranked {
     Move move;
     int rank;
