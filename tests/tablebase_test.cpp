@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -64,10 +65,12 @@ std::string name(Move m) {
 
 TEST(Tablebase, LoadingCountsTablesAndSurvivesBadPaths) {
     const std::string tables = TABLES;
-    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("velkaro-tb-" + std::to_string(getpid()));
+    const std::filesystem::path scratch =
+        std::filesystem::temp_directory_path() / ("velkaro-tb-" + std::to_string(getpid()));
     std::filesystem::create_directories(scratch);
     // A truncated table, an empty one and a file that only looks like one by name.
-    std::filesystem::copy_file(tables + "/KRvK.rtbw", scratch / "KRvK.rtbw", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(tables + "/KRvK.rtbw", scratch / "KRvK.rtbw",
+                               std::filesystem::copy_options::overwrite_existing);
     std::filesystem::resize_file(scratch / "KRvK.rtbw", 1000);
     std::FILE* f = std::fopen((scratch / "KQvK.rtbw").c_str(), "w");
     std::fclose(f);
@@ -174,31 +177,30 @@ TEST(Tablebase, ScoresLieBetweenEvaluationAndMate) {
     EXPECT_GT(TB_SCORE_ZONE, 16000);
 }
 
-// The kept root moves are exactly those of the best outcome that the child positions' WDL
-// probes show (all of them without a repetition, when each wins in time), and a repetition
-// or a high fifty-move count narrows them to the fastest.
+// The kept root moves all keep the best outcome that the child positions' WDL probes show:
+// every draw is kept, of the wins and losses only the fastest and the most stubborn.
 TEST(Tablebase, RootMovesKeepTheBestOutcome) {
     load_test_tables();
     struct Row {
         const char* fen;
         bool rule50;
-        int outcome;      // of the root, for the side to move
+        int outcome;       // of the root, for the side to move
         bool all_of_best;  // every move of the best outcome is kept
     };
     const Row rows[] = {
-        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", true, TB_OUTCOME_WIN, true},
-        {"8/8/8/8/8/8/1k6/R3K3 w - - 0 1", true, TB_OUTCOME_WIN, true},      // the rook must move
-        {"8/8/8/8/2k5/8/1r6/3QK3 w - - 0 1", true, TB_OUTCOME_WIN, true},
-        {"8/8/8/3k4/8/8/8/KBN5 w - - 0 1", true, TB_OUTCOME_WIN, true},
-        {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", true, TB_OUTCOME_WIN, true},
-        {"4k3/8/4K3/4P3/8/8/8/8 b - - 0 1", true, TB_OUTCOME_LOSS, false},
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", true, TB_OUTCOME_WIN, false},
+        {"8/8/8/8/8/8/1k6/R3K3 w - - 0 1", true, TB_OUTCOME_WIN, false},   // the rook must move
+        {"8/8/8/8/2k5/8/1r6/3QK3 w - - 0 1", true, TB_OUTCOME_WIN, false},
+        {"8/8/8/3k4/8/8/8/KBN5 w - - 0 1", true, TB_OUTCOME_WIN, false},
+        {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", true, TB_OUTCOME_WIN, false},
         {"8/8/8/8/3pP3/8/8/K6k b - e3 0 1", true, TB_OUTCOME_WIN, true},   // only the en passant capture
         {"8/8/8/8/8/4k3/4P3/4K3 w - - 0 1", true, TB_OUTCOME_DRAW, true},
-        {"8/8/8/8/3k4/8/3r4/3RK3 b - - 0 1", true, TB_OUTCOME_DRAW, true},   // rook against rook
+        {"8/8/8/8/3k4/8/3r4/3RK3 b - - 0 1", true, TB_OUTCOME_DRAW, true},  // rook against rook
         {"4k3/8/8/8/8/8/8/R3K3 b - - 0 1", true, TB_OUTCOME_LOSS, false},
         {"8/8/8/3k4/8/8/8/KBN5 b - - 0 1", true, TB_OUTCOME_LOSS, false},
+        {"4k3/8/4K3/4P3/8/8/8/8 b - - 0 1", true, TB_OUTCOME_LOSS, false},
         // A win that needs more moves than the fifty-move count leaves: cursed under the rule,
-        // a win without it; either way the fastest moves are kept.
+        // a win without it.
         {"4k3/8/8/8/8/8/8/R3K3 w - - 90 80", true, TB_OUTCOME_CURSED_WIN, false},
         {"4k3/8/8/8/8/8/8/R3K3 w - - 90 80", false, TB_OUTCOME_WIN, false},
     };
@@ -215,21 +217,62 @@ TEST(Tablebase, RootMovesKeepTheBestOutcome) {
         int of_best = 0;
         for (Move m : moves) of_best += outcome_after(m) == best;
         for (int i = 0; i < n; ++i) EXPECT_EQ(outcome_after(out[i]), best) << r.fen << " " << name(out[i]);
-        if (r.all_of_best) EXPECT_EQ(n, of_best) << r.fen;
-        else EXPECT_LE(n, of_best) << r.fen;
+        if (r.all_of_best) {
+            EXPECT_EQ(n, of_best) << r.fen;
+        } else {
+            EXPECT_LE(n, of_best) << r.fen;
+        }
     }
     syzygy_rule50 = true;
+    // Of the fifteen winning moves of a rook against a king, only the fastest are kept.
+    search_root("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    EXPECT_LT(rank_root_moves(TbRoot{}, out), 15);
+    load_syzygy("<empty>");
+}
 
-    // A repeated position since the last capture: only the fastest wins are left.
-    search_root("4k3/8/8/8/8/8/8/R3K3 w - - 4 3");
-    const uint64_t root_key = cur->key;
-    const uint64_t keys[] = {root_key, 11, 12, 13, root_key};
-    const int all = rank_root_moves(TbRoot{}, out);
-    const int fastest = rank_root_moves(TbRoot{keys, 5}, out);
-    EXPECT_EQ(all, 15);
-    EXPECT_GT(fastest, 0);
-    EXPECT_LT(fastest, all);
-    for (int i = 0; i < fastest; ++i) EXPECT_EQ(outcome_after(out[i]), TB_OUTCOME_WIN) << name(out[i]);
+// Both sides playing the first kept move: the winner mates within the fifty-move rule, without
+// a draw by repetition, whatever the loser's stubbornness; a draw stays a draw.
+TEST(Tablebase, FollowingTheRankedMovesConverts) {
+    load_test_tables();
+    struct Row {
+        const char* fen;
+        bool mates;
+    };
+    const Row rows[] = {
+        {"8/8/8/4k3/8/8/8/R3K3 w - - 0 1", true},
+        {"8/8/8/4k3/8/8/8/2B1KN2 w - - 0 1", true},
+        {"8/8/1k6/8/8/7r/8/3QK3 w - - 0 1", true},
+        {"8/8/8/8/5k2/8/2p5/R5K1 w - - 0 1", true},
+        {"4k3/8/4K3/4P3/8/8/8/8 b - - 0 1", true},
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 60 40", true},  // the win still fits in the count left
+        {"8/8/2k5/8/8/6r1/8/R3K3 w - - 0 1", false},
+    };
+    Move out[TB_ROOT_MOVES];
+    for (const Row& r : rows) {
+        std::string moves;
+        std::vector<uint64_t> seen;
+        bool mated = false;
+        for (int ply = 0; ply < 200; ++ply) {
+            std::string command = "fen ";
+            command += r.fen;
+            if (!moves.empty()) command += " moves" + moves;
+            position_command(command.c_str());
+            if (cur->fifty >= 100) break;  // drawn by the fifty-move rule
+            if (legal_moves().empty()) {
+                mated = (board.white_to_move ? cur->white_king_checkers : cur->black_king_checkers) != 0;
+                break;
+            }
+            if (r.mates) {
+                EXPECT_EQ(std::count(seen.begin(), seen.end(), cur->key), 0) << r.fen << moves;
+            }
+            seen.push_back(cur->key);
+            const int n = rank_root_moves(TbRoot{}, out);
+            if (n == 0) break;  // a draw with too little left for the tables: insufficient material
+            moves += ' ';
+            moves += name(out[0]);
+        }
+        EXPECT_EQ(mated, r.mates) << r.fen << moves;
+    }
     load_syzygy("<empty>");
 }
 
@@ -251,7 +294,7 @@ TEST(Tablebase, RootRankingFiltersTheAllowedMoves) {
     for (const Row& r : rows) {
         std::vector<Move> allowed;
         for (const char* a : r.allowed) allowed.push_back(legal_move_named(a, 4));
-        const int n = rank_root_moves(TbRoot{nullptr, 0, allowed.data(), int(allowed.size())}, out);
+        const int n = rank_root_moves(TbRoot{allowed.data(), int(allowed.size())}, out);
         std::vector<std::string> kept;
         for (int i = 0; i < n; ++i) kept.push_back(name(out[i]));
         std::sort(kept.begin(), kept.end());
@@ -361,6 +404,7 @@ TEST(TablebaseSearch, SearchmovesAndLinesUseTheRanking) {
     silent_go(fen, "go depth 8 searchmoves e1e2 a1a8");
     EXPECT_EQ(name(best_move), "a1a8");
 
+    // Several lines come from every move that keeps the win, not only from the fastest.
     multi_pv = 4;
     silent_go(fen, "go depth 8");
     multi_pv = 1;
@@ -389,7 +433,8 @@ TEST(TablebaseSearch, ProbesInTheSearchFindTheSimplification) {
         {false, 1, 7, false},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(std::to_string(r.tables) + " " + std::to_string(r.probe_depth) + " " + std::to_string(r.probe_limit));
+        SCOPED_TRACE(std::to_string(r.tables) + " " + std::to_string(r.probe_depth) + " " +
+                     std::to_string(r.probe_limit));
         load_syzygy(r.tables ? TABLES : "<empty>");
         syzygy_probe_depth = r.probe_depth;
         set_syzygy_probe_limit(r.probe_limit);
@@ -471,7 +516,8 @@ TEST(TablebaseProtocol, PathValuesAnswerWithOneLine) {
         {"setoption name SyzygyPath value " + std::string(3000, ':'), none},
         {"setoption name SyzygyPath value " + std::string(6000, 'a'), none},
     };
-    for (const Row& r : rows) EXPECT_EQ(replies(engine, {r.command}), std::vector<std::string>{r.answer}) << r.command.substr(0, 60);
+    for (const Row& r : rows)
+        EXPECT_EQ(replies(engine, {r.command}), std::vector<std::string>{r.answer}) << r.command.substr(0, 60);
     // Values out of range or of the wrong kind say nothing and change nothing.
     for (const char* odd : {"setoption name SyzygyProbeDepth value 0", "setoption name SyzygyProbeDepth value 101",
                             "setoption name SyzygyProbeDepth value deep", "setoption name SyzygyProbeLimit value 8",

@@ -109,8 +109,7 @@ void run_go() {
     // A root in the tables searches only the moves that keep its outcome (of the allowed ones).
     static Move tb_moves[TB_ROOT_MOVES];
     tb_hits = 0;
-    const int tb_count =
-        rank_root_moves(TbRoot{game_keys, game_key_count, search_moves, search_move_count}, tb_moves);
+    const int tb_count = rank_root_moves(TbRoot{search_moves, search_move_count, multi_pv}, tb_moves);
     const SearchLimits limits{.untimed = untimed_search,
                               .lines = multi_pv,
                               .allowed = tb_count ? tb_moves : search_moves,

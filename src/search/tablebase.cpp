@@ -179,17 +179,6 @@ int root_outcome(int32_t tb_score) {
     return TB_OUTCOME_LOSS;
 }
 
-// Whether a position of the game since its last irreversible move occurred twice: the
-// prober then ranks winning moves by their distance, so that the win is not walked around.
-bool repeated_since_zeroing(const TbRoot& root) {
-    const int n = std::min(root.game_key_count, int(cur->fifty) + 1);
-    const uint64_t* keys = root.game_keys + (root.game_key_count - n);
-    for (int i = 0; i < n; ++i)
-        for (int j = i + 2; j < n; j += 2)
-            if (keys[i] && keys[i] == keys[j]) return true;
-    return false;
-}
-
 // A root move, the prober's rank of it (higher is better) and the outcome it keeps.
 struct Ranked {
     Move move;
@@ -257,13 +246,15 @@ int rank_root_moves(const TbRoot& root, Move* out) {
     root_tb_outcome = TB_OUTCOME_FAILED;
     if (cur->castling || popcount(board.occupied) > syzygy_men) return 0;
     const FathomBoard b = fathom_board();
-    const bool repeated = repeated_since_zeroing(root);
     static TbRootMoves moves;  // large: kept off the stack
     int ok;
     {
         std::lock_guard lock(fathom_mutex);
+        // Ranked as if the game had repeated a position: wins by their distance to the next
+        // capture, pawn move or mate, losses by how long they hold out, so that the kept moves
+        // make progress however the game went.
         ok = tb_probe_root_dtz(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns,
-                               cur->fifty, 0, b.ep, b.white_to_move, repeated, syzygy_rule50, &moves);
+                               cur->fifty, 0, b.ep, b.white_to_move, true, syzygy_rule50, &moves);
         if (!ok)
             ok = tb_probe_root_wdl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns,
                                    cur->fifty, 0, b.ep, b.white_to_move, syzygy_rule50, &moves);
@@ -279,14 +270,17 @@ int rank_root_moves(const TbRoot& root, Move* out) {
         if (allowed) ranked[n++] = {m, moves.moves[i].tbRank, root_outcome(moves.moves[i].tbScore)};
     }
     // Allowed moves none of which is legal allow every move, as in the search.
-    if (n == 0 && root.allowed_count) return rank_root_moves(TbRoot{root.game_keys, root.game_key_count}, out);
+    if (n == 0 && root.allowed_count) return rank_root_moves(TbRoot{nullptr, 0, root.lines}, out);
     tb_hits += n;
 
-    // Best rank first; only the moves of the best rank keep the outcome as surely as it can be
-    // kept (the fifty-move count and the repetitions included).
+    // Best rank first. One line plays a move of the best rank (the fifty-move count included);
+    // several show every move of the best outcome.
     std::stable_sort(ranked, ranked + n, [](const Ranked& x, const Ranked& y) { return x.rank > y.rank; });
+    auto keeps = [&](const Ranked& r) {
+        return root.lines > 1 ? r.outcome == ranked[0].outcome : r.rank == ranked[0].rank;
+    };
     int kept = 0;
-    while (kept < n && ranked[kept].rank == ranked[0].rank) out[kept] = ranked[kept].move, ++kept;
+    while (kept < n && keeps(ranked[kept])) out[kept] = ranked[kept].move, ++kept;
     root_tb_outcome = ranked[0].outcome;
     return kept;
 }

@@ -51,21 +51,22 @@ constexpr int TB_SCORE_ZONE = TB_WIN_SCORE - PLY_STACK_SIZE;  // every tablebase
 // The score of outcome at ply; a cursed win or blessed loss is a draw under the fifty-move rule.
 int tb_score(int outcome, int ply);
 
-// What the ranking of the root moves needs from the game.
+// The root moves a ranking may keep, and the lines the search is asked for.
 struct TbRoot {
-    const uint64_t* game_keys = nullptr;  // the keys of the game's positions, the root's last
-    int game_key_count = 0;
-    const Move* allowed = nullptr;        // the moves searchmoves allows (none: every move)
+    const Move* allowed = nullptr;  // the moves searchmoves allows (none: every move)
     int allowed_count = 0;
+    int lines = 1;
 };
 
 constexpr int TB_ROOT_MOVES = 256;  // room rank_root_moves needs for its moves
 
 // Ranks the root moves of the current board with the DTZ tables (the WDL tables where those
-// fail) and writes the moves that keep the best outcome, best first, to out (room for
-// TB_ROOT_MOVES). With allowed moves only those are ranked. Returns their number, 0 when the
-// root has castling rights, more men than syzygy_men, or a probe failed: then nothing is
-// filtered. Main thread only: the root probe of the tables is not thread-safe.
+// fail) and writes the moves that keep the best outcome to out, best first (room for
+// TB_ROOT_MOVES): for one line only those of the best rank (the fastest wins, the most
+// stubborn losses), for several every one of them. With allowed moves only those are ranked.
+// Returns their number, 0 when the root has castling rights, more men than syzygy_men, or a
+// probe failed: then nothing is filtered. Main thread only: the root probe of the tables is
+// not thread-safe.
 int rank_root_moves(const TbRoot& root, Move* out);
 
 // The outcome of the root that rank_root_moves last ranked, TB_OUTCOME_FAILED when it did not.
