@@ -48,10 +48,10 @@ std::vector<Move> legal_moves() {
 int outcome_after(Move m) {
     play_move(m);
     evaluate(-2147418112, 2147418112, m);
-    const uint8_t fifty = cur->fifty;
-    cur->fifty = 0;
+    const uint8_t fifty = bt.cur->fifty;
+    bt.cur->fifty = 0;
     const int child = probe_wdl();
-    cur->fifty = fifty;
+    bt.cur->fifty = fifty;
     unmake_move(m);
     return child == TB_OUTCOME_FAILED ? child : -child;
 }
@@ -257,15 +257,15 @@ TEST(Tablebase, FollowingTheRankedMovesConverts) {
             command += r.fen;
             if (!moves.empty()) command += " moves" + moves;
             position_command(command.c_str());
-            if (cur->fifty >= 100) break;  // drawn by the fifty-move rule
+            if (bt.cur->fifty >= 100) break;  // drawn by the fifty-move rule
             if (legal_moves().empty()) {
-                mated = (board.white_to_move ? cur->white_king_checkers : cur->black_king_checkers) != 0;
+                mated = (bt.board.white_to_move ? bt.cur->white_king_checkers : bt.cur->black_king_checkers) != 0;
                 break;
             }
             if (r.mates) {
-                EXPECT_EQ(std::count(seen.begin(), seen.end(), cur->key), 0) << r.fen << moves;
+                EXPECT_EQ(std::count(seen.begin(), seen.end(), bt.cur->key), 0) << r.fen << moves;
             }
-            seen.push_back(cur->key);
+            seen.push_back(bt.cur->key);
             const int n = rank_root_moves(TbRoot{}, out);
             if (n == 0) break;  // a draw with too little left for the tables: insufficient material
             moves += ' ';
@@ -329,7 +329,7 @@ void silent_go(const std::string& fen, const char* go_line) {
 // root's outcome: a tablebase win above every evaluation (or a proven mate), a loss below, a
 // draw 0.
 void expect_reported_score(int outcome, const std::string& fen) {
-    const int s = root_report_score(best_score);
+    const int s = root_report_score(st.best_score);
     if (outcome == TB_OUTCOME_WIN) {
         EXPECT_GT(s, TB_SCORE_ZONE) << fen;
         EXPECT_LE(s, SCORE_MATE) << fen;
@@ -377,10 +377,10 @@ TEST(TablebaseSearch, RootMoveKeepsTheOutcome) {
     for (const Row& r : rows) {
         syzygy_rule50 = r.rule50;
         silent_go(r.fen, "go depth 10");
-        ASSERT_NE(best_move, 0) << r.fen;
+        ASSERT_NE(st.best_move, 0) << r.fen;
         int best = -3;
         for (Move m : legal_moves()) best = std::max(best, outcome_after(m));
-        EXPECT_EQ(outcome_after(best_move), best) << r.fen << " " << name(best_move);
+        EXPECT_EQ(outcome_after(st.best_move), best) << r.fen << " " << name(st.best_move);
         expect_reported_score(r.outcome, r.fen);
     }
     syzygy_rule50 = true;
@@ -398,20 +398,20 @@ TEST(TablebaseSearch, SearchmovesAndLinesUseTheRanking) {
     for (const Row& r : {Row{"go depth 8 searchmoves e1e2 a1a8", TB_OUTCOME_WIN},
                          Row{"go depth 8 searchmoves e1e2 e1f1", TB_OUTCOME_DRAW}}) {
         silent_go(fen, r.go);
-        EXPECT_EQ(outcome_after(best_move), r.outcome) << r.go;
+        EXPECT_EQ(outcome_after(st.best_move), r.outcome) << r.go;
         expect_reported_score(r.outcome, r.go);
     }
     silent_go(fen, "go depth 8 searchmoves e1e2 a1a8");
-    EXPECT_EQ(name(best_move), "a1a8");
+    EXPECT_EQ(name(st.best_move), "a1a8");
 
     // Several lines come from every move that keeps the win, not only from the fastest.
     multi_pv = 4;
     silent_go(fen, "go depth 8");
     multi_pv = 1;
-    ASSERT_EQ(root_line_count, 4);
-    for (int k = 0; k < root_line_count; ++k) {
-        EXPECT_EQ(outcome_after(root_lines[k].move), TB_OUTCOME_WIN) << name(root_lines[k].move);
-        EXPECT_GT(root_report_score(root_lines[k].score), TB_SCORE_ZONE) << name(root_lines[k].move);
+    ASSERT_EQ(st.root_line_count, 4);
+    for (int k = 0; k < st.root_line_count; ++k) {
+        EXPECT_EQ(outcome_after(st.root_lines[k].move), TB_OUTCOME_WIN) << name(st.root_lines[k].move);
+        EXPECT_GT(root_report_score(st.root_lines[k].score), TB_SCORE_ZONE) << name(st.root_lines[k].move);
     }
     load_syzygy("<empty>");
 }
@@ -442,8 +442,8 @@ TEST(TablebaseSearch, ProbesInTheSearchFindTheSimplification) {
         silent_go(fen, "go depth 10");
         EXPECT_EQ(root_tb_outcome, TB_OUTCOME_FAILED);
         EXPECT_EQ(tb_hits > 0, r.hits) << tb_hits;
-        EXPECT_EQ(name(best_move), "d2d5");
-        const int s = root_report_score(best_score);
+        EXPECT_EQ(name(st.best_move), "d2d5");
+        const int s = root_report_score(st.best_score);
         if (r.hits) {
             EXPECT_GT(s, TB_SCORE_ZONE);
             EXPECT_LT(s, SCORE_MATE_ZONE);

@@ -143,7 +143,7 @@ struct FathomBoard {
     bool white_to_move;
 };
 FathomBoard fathom_board() {
-    const Bitboard* bb = board.piece_bb;
+    const Bitboard* bb = bt.board.piece_bb;
     return {bb[WHITE_PIECES],
             bb[BLACK_PIECES],
             bb[W_KING] | bb[B_KING],
@@ -152,8 +152,8 @@ FathomBoard fathom_board() {
             bb[W_LIGHT_BISHOP] | bb[W_DARK_BISHOP] | bb[B_LIGHT_BISHOP] | bb[B_DARK_BISHOP],
             bb[W_KNIGHT] | bb[B_KNIGHT],
             bb[W_PAWN] | bb[B_PAWN],
-            cur->ep_square,
-            board.white_to_move != 0};
+            bt.cur->ep_square,
+            bt.board.white_to_move != 0};
 }
 
 // The move of the board that the prober's move names.
@@ -162,8 +162,8 @@ Move our_move(TbMove m) {
     const int promotes = TB_MOVE_PROMOTES(m);
     // The prober counts promotions queen 1 .. knight 4; the move kinds run knight 4 .. queen 7.
     if (promotes) return make_move_code(from, to, 8 - promotes);
-    const int mover = board.piece_on[from];
-    if ((mover == W_PAWN || mover == B_PAWN) && cur->ep_square && to == cur->ep_square && !board.piece_on[to])
+    const int mover = bt.board.piece_on[from];
+    if ((mover == W_PAWN || mover == B_PAWN) && bt.cur->ep_square && to == bt.cur->ep_square && !bt.board.piece_on[to])
         return make_move_code(from, to, MOVE_EN_PASSANT);
     return make_move_code(from, to);
 }
@@ -217,9 +217,9 @@ void set_syzygy_probe_limit(int limit) {
 }
 
 int probe_wdl() {
-    if (cur->castling || cur->fifty || popcount(board.occupied) > syzygy_men) return TB_OUTCOME_FAILED;
-    WdlMemo& memo = wdl_memo[cur->key & (WDL_MEMO_SIZE - 1)];
-    if (memo.key == cur->key && memo.generation == generation) return memo.outcome;
+    if (bt.cur->castling || bt.cur->fifty || popcount(bt.board.occupied) > syzygy_men) return TB_OUTCOME_FAILED;
+    WdlMemo& memo = wdl_memo[bt.cur->key & (WDL_MEMO_SIZE - 1)];
+    if (memo.key == bt.cur->key && memo.generation == generation) return memo.outcome;
     const FathomBoard b = fathom_board();
     unsigned r;
     {
@@ -228,7 +228,7 @@ int probe_wdl() {
                          b.white_to_move);
     }
     const int outcome = r == TB_RESULT_FAILED ? TB_OUTCOME_FAILED : int(r) - TB_DRAW;
-    memo = {cur->key, generation, outcome};
+    memo = {bt.cur->key, generation, outcome};
     return outcome;
 }
 
@@ -244,7 +244,7 @@ int tb_score(int outcome, int ply) {
 
 int rank_root_moves(const TbRoot& root, Move* out) {
     root_tb_outcome = TB_OUTCOME_FAILED;
-    if (cur->castling || popcount(board.occupied) > syzygy_men) return 0;
+    if (bt.cur->castling || popcount(bt.board.occupied) > syzygy_men) return 0;
     const FathomBoard b = fathom_board();
     static TbRootMoves moves;  // large: kept off the stack
     int ok;
@@ -254,10 +254,10 @@ int rank_root_moves(const TbRoot& root, Move* out) {
         // capture, pawn move or mate, losses by how long they hold out, so that the kept moves
         // make progress however the game went.
         ok = tb_probe_root_dtz(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns,
-                               cur->fifty, 0, b.ep, b.white_to_move, true, syzygy_rule50, &moves);
+                               bt.cur->fifty, 0, b.ep, b.white_to_move, true, syzygy_rule50, &moves);
         if (!ok)
             ok = tb_probe_root_wdl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns,
-                                   cur->fifty, 0, b.ep, b.white_to_move, syzygy_rule50, &moves);
+                                   bt.cur->fifty, 0, b.ep, b.white_to_move, syzygy_rule50, &moves);
     }
     if (!ok || moves.size == 0) return 0;
 
