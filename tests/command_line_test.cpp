@@ -115,7 +115,7 @@ TEST(CommandLine, HelpAndVersion) {
     const Finished help = run(VELKARO_BINARY, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(starts_with(help.out, "usage: velkaro")) << help.out;
-    EXPECT_NE(help.out.find("bench [depth] [threads] [hash]"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("bench [depth] [threads] [hash] [tablebase path]"), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
 }
 
@@ -125,7 +125,7 @@ TEST(CommandLine, OtherArgumentsAreUsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {"--frobnicate"},   {"uci"},          {"-h"},           {"--version", "x"},  {"--help", "--version"},
         {"bench", "0"},     {"bench", "41"},  {"bench", "9x"},  {"bench", "5", "0"}, {"bench", "5", "1", "2"},
-        {"bench", "5", "1", "64", "x"},
+        {"bench", "5", "1", "64", "/no/tables", "x"},
     };
     for (const std::vector<std::string>& args : cases) {
         std::string shown;

@@ -76,7 +76,7 @@ TEST(Options, SetoptionChecksEachType) {
         {"name tablepath value <empty>", "string="},
         {"name TablePath value", "string="},
         {"name TablePath value value", "string=value"},
-        {"name TablePath", ""},
+        {"name TablePath", "string="},  // a string sent without a value is empty
         {"name Forget Everything", "button"},
         {"name forget everything value now", "button"},
         {"name Style value wild attack", "combo=Wild Attack"},

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
 #include "engine_process.h"
 #include "protocol/go.h"
+#include "protocol/options.h"
 #include "protocol/protocol.h"
 #include "search/tt.h"
 
@@ -48,11 +50,11 @@ TEST(Protocol, BannerThenIdentificationBlock) {
         lines.push_back(*line);
         if (*line == "uciok") break;
     }
-    ASSERT_GE(lines.size(), 14u);
-    auto n = lines.size();
-    EXPECT_EQ(lines[n - 14], "id name Velkaro 0085 TA 01 x64");
+    const auto id = std::find(lines.begin(), lines.end(), "id name Velkaro 0085 TA 01 x64");
+    ASSERT_NE(id, lines.end());
+    ASSERT_EQ(lines.end() - id, 6 + 1 + int(uci_options().size()));  // six id lines, the options, uciok
     // The announced defaults are the values in use at start-up (the table starts at 64 MB).
-    const std::vector<std::string> options(lines.end() - 8, lines.end() - 1);
+    const std::vector<std::string> options(id + 6, lines.end() - 1);
     EXPECT_EQ(options, (std::vector<std::string>{
                            "option name Hash type spin default 64 min 4 max 16384",
                            "option name Ponder type check default false",
@@ -61,6 +63,10 @@ TEST(Protocol, BannerThenIdentificationBlock) {
                            "option name UCI_Chess960 type check default false",
                            "option name Threads type spin default 1 min 1 max 256",
                            "option name Clear Hash type button",
+                           "option name SyzygyPath type string default <empty>",
+                           "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+                           "option name Syzygy50MoveRule type check default true",
+                           "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
                        }));
 }
 

@@ -352,3 +352,42 @@ TEST(ThreadsProtocol, AnalysisLimitsCountEveryThread) {
         }
     }
 }
+
+// Tablebase probes from every thread at once: the helpers probe in the search beside the main
+// thread, their hits count in the report, and they search only the root moves the tables keep.
+TEST(ThreadsProtocol, TablebaseProbesFromEveryThread) {
+    struct Row {
+        std::string position, multipv;
+        const char* move_prefix;  // of every line's first move
+    };
+    const Row rows[] = {
+        {"position fen 3rk3/8/8/3q4/8/8/3Q4/3RK3 w - - 0 1", "1", "d2d5"},  // simplifies into KRvK
+        {"position fen 8/8/8/8/8/8/1k6/R3K3 w - - 0 1", "4", "a1"},         // only rook moves keep the win
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.position);
+        EngineProcess engine;
+        start(engine, 4, r.position);
+        engine.send(std::string("setoption name SyzygyPath value ") + VELKARO_SYZYGY_DIR);
+        ASSERT_TRUE(engine.wait_for("info string Found 35 tablebases"));
+        engine.send("setoption name MultiPV value " + r.multipv);
+        engine.send("go depth 12");
+        const auto out = lines_to_bestmove(engine, 60000);
+        ASSERT_FALSE(out.empty());
+        ASSERT_EQ(out.back().rfind("bestmove ", 0), 0u) << out.back();
+        EXPECT_EQ(out.back().rfind(std::string("bestmove ") + r.move_prefix, 0), 0u) << out.back();
+        std::vector<std::string> final_lines;
+        for (const std::string& l : out) {
+            if (l.rfind("info depth ", 0) == 0) final_lines.clear();
+            if (l.find(" pv ") != std::string::npos) final_lines.push_back(l);
+        }
+        ASSERT_FALSE(final_lines.empty());
+        for (const std::string& l : final_lines) {
+            EXPECT_EQ(first_pv_move(l).rfind(r.move_prefix, 0), 0u) << l;
+            EXPECT_GT(field(l, "tbhits"), 0) << l;
+            EXPECT_GT(field(l, "cp"), 18976) << l;  // a tablebase win
+        }
+        engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(10000), 0);
+    }
+}

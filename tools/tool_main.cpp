@@ -20,7 +20,9 @@ const ToolCommand commands[] = {
              "                             and from the pawn entry: pawn_score (opening endgame)\n"
              "                             white_shelter black_shelter (opening halves) white_passed_files black_passed_files",
      run_eval},
-    {"bench", "bench [depth] [threads] [hash]  fixed positions searched to a fixed depth: nodes, time, speed",
+    {"bench",
+     "bench [depth] [threads] [hash] [tablebase path]  fixed positions searched to a fixed depth: nodes,\n"
+     "                             time, speed; with a tablebase path the searches probe those tables",
      run_bench},
     {"evalbench", "evalbench [rounds]         full evaluations per second on fixed middlegame positions", run_evalbench},
 };

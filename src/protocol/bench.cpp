@@ -14,6 +14,7 @@
 #include "protocol/input.h"
 #include "protocol/protocol.h"
 #include "protocol/supervisor.h"
+#include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/tt.h"
 
@@ -67,8 +68,8 @@ bool read_argument(const char* text, const char* what, long lo, long hi, int& ou
 }  // namespace
 
 int run_bench(int argc, char** argv) {
-    if (argc > 3) {
-        std::fprintf(stderr, "bench: at most three arguments: [depth] [threads] [hash]\n");
+    if (argc > 4) {
+        std::fprintf(stderr, "bench: at most four arguments: [depth] [threads] [hash] [tablebase path]\n");
         return 2;
     }
     int depth = 9, threads = 1, hash = 0;
@@ -76,6 +77,9 @@ int run_bench(int argc, char** argv) {
     if (argc > 1 && !read_argument(argv[1], "threads", 1, MAX_SEARCH_THREADS, threads)) return 2;
     if (argc > 2 && !read_argument(argv[2], "hash", 4, 16384, hash)) return 2;
     if (hash) set_hash_size(hash);
+    // With a tablebase path the searches probe those tables, and the hits are counted too.
+    const bool tables = argc > 3;
+    if (tables) load_syzygy(argv[3]);
     set_search_threads(threads);
     // A fresh table's pages are handed over on first touch. Take them all now, outside the timed
     // searches, so that the speed figure is the search's alone.
@@ -84,7 +88,7 @@ int run_bench(int argc, char** argv) {
     supervisor_reads_input = false;
     char line[32];
     std::snprintf(line, sizeof line, "go depth %d", depth);
-    int64_t total = 0;
+    int64_t total = 0, hits = 0;
     // Only the searches are timed, not the new game that clears the tables before each.
     std::chrono::steady_clock::duration searching{};
     for (const char* fen : bench_positions) {
@@ -94,11 +98,14 @@ int run_bench(int argc, char** argv) {
         run_go(parse_go(line));
         searching += std::chrono::steady_clock::now() - start;
         total += total_node_count();
+        hits += total_tb_hits();
     }
     const int64_t micros = std::chrono::duration_cast<std::chrono::microseconds>(searching).count();
     const int64_t elapsed = micros / 1000;
     output_enabled = true;
     end_helpers();
+    // The node count and the speed come last, where distributed testing reads them.
+    if (tables) std::printf("Tablebases: %d\nTablebase hits: %" PRId64 "\n", syzygy_table_count(), hits);
     std::printf("Positions: %zu\nDepth: %d\nNodes searched: %" PRId64 "\nTime ms: %" PRId64 "\nNodes/second: %" PRId64 "\n",
                 sizeof bench_positions / sizeof *bench_positions, depth, total, elapsed,
                 micros ? total * 1000000 / micros : 0);

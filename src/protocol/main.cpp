@@ -9,11 +9,12 @@
 namespace {
 void print_usage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: velkaro                                  the UCI engine on standard input and output\n"
-                 "       velkaro bench [depth] [threads] [hash]   search the bench positions (depth 9, 1 thread,\n"
-                 "                                                64 MB by default), print the node count and speed\n"
-                 "       velkaro --help                           this text\n"
-                 "       velkaro --version                        the name and version\n");
+                 "usage: velkaro                  the UCI engine on standard input and output\n"
+                 "       velkaro bench [depth] [threads] [hash] [tablebase path]\n"
+                 "                                search the bench positions (depth 9, 1 thread, 64 MB by\n"
+                 "                                default), print the node count and speed\n"
+                 "       velkaro --help           this text\n"
+                 "       velkaro --version        the name and version\n");
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "protocol/go.h"
 #include "protocol/protocol.h"
+#include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/tt.h"
 
@@ -27,6 +28,14 @@ const UciOption OPTIONS[] = {
     {.name = "Threads", .type = SPIN, .default_value = "1", .min = 1, .max = MAX_SEARCH_THREADS,
      .apply = [](const OptionValue& v) { set_search_threads(int(v.number)); }},
     {.name = "Clear Hash", .type = BUTTON, .apply = [](const OptionValue&) { clear_search_tables(); }},
+    {.name = "SyzygyPath", .type = STRING, .default_value = "",
+     .apply = [](const OptionValue& v) { set_syzygy_path(v.text); }},
+    {.name = "SyzygyProbeDepth", .type = SPIN, .default_value = "1", .min = 1, .max = 100,
+     .apply = [](const OptionValue& v) { syzygy_probe_depth = int(v.number); }},
+    {.name = "Syzygy50MoveRule", .type = CHECK, .default_value = "true",
+     .apply = [](const OptionValue& v) { syzygy_rule50 = v.number != 0; }},
+    {.name = "SyzygyProbeLimit", .type = SPIN, .default_value = "7", .min = 0, .max = 7,
+     .apply = [](const OptionValue& v) { set_syzygy_probe_limit(int(v.number)); }},
 };
 
 char lower(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
@@ -109,14 +118,18 @@ bool set_option(std::span<const UciOption> rows, const char* args) {
     }
     for (const UciOption& row : rows) {
         if (!same_text(name, size_t(name_end - name), row.name)) continue;
-        // A button takes no value; every other type needs one.
+        // A button takes no value, and a string without one is empty (interfaces send an empty
+        // string so); every other type needs one.
         if (row.type == BUTTON) return apply_value(row, "");
+        if (row.type == STRING && !value) return apply_value(row, "");
         return value && apply_value(row, value);
     }
     return false;
 }
 
 void apply_option_defaults() {
+    // An empty string is what such an option holds at start-up already: applying it would only
+    // answer for nothing (an empty tablebase path says it found no table).
     for (const UciOption& row : OPTIONS)
-        if (row.type != BUTTON) apply_value(row, row.default_value);
+        if (row.type != BUTTON && !(row.type == STRING && !*row.default_value)) apply_value(row, row.default_value);
 }

@@ -25,3 +25,6 @@ void read_command();
 void dispatch_command(char* line);
 void send_id();
 void send_ready();
+// The SyzygyPath option: loads the tables of a ':'-separated list of directories ("<empty>"
+// or nothing for none) and says in one info string line how many it found, up to how many men.
+void set_syzygy_path(const char* path);

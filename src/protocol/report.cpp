@@ -11,6 +11,7 @@
 #include "protocol/input.h"
 #include "protocol/moves.h"
 #include "search/root.h"
+#include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/tt.h"
 
@@ -22,6 +23,13 @@ char* score_text(int score, char* buffer) {
 
 namespace {
 int64_t per_second(int64_t nodes, int64_t time_ms) { return time_ms ? nodes / time_ms * 1000 : 0; }
+
+// " tbhits N" for every thread's probes while tables are loaded, else nothing.
+const char* tb_hits_text(char* buffer) {
+    buffer[0] = 0;
+    if (syzygy_table_count() > 0) std::snprintf(buffer, 32, " tbhits %" PRId64, total_tb_hits());
+    return buffer;
+}
 
 // The stored best move of the current position in the PV table, or 0.
 Move pv_table_move() {
@@ -118,14 +126,14 @@ void send_variation(int64_t elapsed, Move head, int score, int depth, int number
     }
     text[std::strlen(text) - 1] = 0;
 
-    char score_buf[24], number_buf[24] = "";
+    char score_buf[24], number_buf[24] = "", hits_buf[32];
     if (number) std::snprintf(number_buf, sizeof number_buf, " multipv %d", number);
     char line[sizeof text + 200];
     std::snprintf(line, sizeof line,
                   "info%s time %" PRId64 " nodes %" PRId64 " nps %" PRId64
-                  " hashfull %d score %s depth %d seldepth %d pv %s\n",
-                  number_buf, time_ms, nodes, per_second(nodes, time_ms), tt_hashfull(), score_text(score, score_buf),
-                  depth / 2, seldepth, text);
+                  " hashfull %d%s score %s depth %d seldepth %d pv %s\n",
+                  number_buf, time_ms, nodes, per_second(nodes, time_ms), tt_hashfull(), tb_hits_text(hits_buf),
+                  score_text(root_report_score(score), score_buf), depth / 2, seldepth, text);
     send_text(line);
 }
 }  // namespace
@@ -171,9 +179,9 @@ void send_cpu_info(int64_t elapsed) {
     int32_t nps = int32_t(per_second(nodes, time_ms));
     int32_t busy = int32_t(uint32_t(uint64_t(tick_us() - cpu_start_time)));
     int cpuload = elapsed ? int(double(busy) / double(elapsed) * 1000) : 1000;
-    char line[160];
-    std::snprintf(line, sizeof line, "info time %" PRId64 " nodes %" PRId64 " nps %d hashfull %d cpuload %d\n",
-                  time_ms, nodes, nps, tt_hashfull(), cpuload);
+    char line[160], hits_buf[32];
+    std::snprintf(line, sizeof line, "info time %" PRId64 " nodes %" PRId64 " nps %d hashfull %d%s cpuload %d\n",
+                  time_ms, nodes, nps, tt_hashfull(), tb_hits_text(hits_buf), cpuload);
     send_text(line);
 }
 

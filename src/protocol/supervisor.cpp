@@ -4,6 +4,7 @@
 #include "protocol/protocol.h"
 #include "protocol/report.h"
 #include "search/root.h"
+#include "search/tablebase.h"
 #include "search/threads.h"
 
 void run_go(const GoLimits& go) {

@@ -10,6 +10,7 @@
 #include "protocol/protocol.h"
 #include "protocol/supervisor.h"
 #include "search/search.h"
+#include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/tt.h"
 

@@ -8,6 +8,7 @@
 #include "search/clock.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/tt.h"
 
@@ -152,10 +153,13 @@ SearchResult run_search(const GoLimits& go) {
 
     tt_new_age();
     search_running = true;
+    // A root in the tables searches only the moves that keep its outcome (of the allowed ones).
+    static Move tb_moves[TB_ROOT_MOVES];
+    const int tb_count = rank_root_moves(TbRoot{go.search_moves, go.search_move_count, multi_pv}, tb_moves);
     const SearchLimits limits{.untimed = untimed_search,
                               .lines = multi_pv,
-                              .allowed = go.search_moves,
-                              .allowed_count = go.search_move_count};
+                              .allowed = tb_count ? tb_moves : go.search_moves,
+                              .allowed_count = tb_count ? tb_count : go.search_move_count};
     // While pondering no node limit applies (see node_limit_reached); the helpers then search
     // without a budget even after ponderhit, and the main thread alone keeps the limit.
     start_helpers(limits, pondering ? 0 : node_limit);

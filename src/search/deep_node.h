@@ -20,7 +20,7 @@ template <Colour Us> inline uint64_t excluded_key(uint64_t key, Move x) {
 }
 
 // Entry of a deep node of kind K: the entry count, a bound beyond the score range, the draw
-// rules, the stack guard, then the probe under the node's key (the excluded-move key for
+// rules, the stack guard, the tables, then the probe under the node's key (the excluded-move key for
 // EXCLUDED, with x cut to its 15 move bits). True when the node ends with *score; else key and
 // h are set.
 template <Colour Us, DeepKind K, bool InCheck>
@@ -35,6 +35,8 @@ inline bool deep_node_entry(int beta, int depth, Move& x, uint64_t& key, int& sc
     clear_child_move();
     x &= 0x7FFF;
     key = K == DeepKind::EXCLUDED ? excluded_key<Us>(bt.cur->key, x) : bt.cur->key;
+    // The excluded-move node asks about the position without one move: the tables cannot tell.
+    if (K != DeepKind::EXCLUDED && tb_ends_node(beta, depth, score)) return true;
     return tt_probe<Us, Rule>(key, beta, depth, score, h);
 }
 

@@ -5,6 +5,7 @@
 // Every helper here reads and writes the global position directly; none allocates.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -17,6 +18,7 @@
 #include "eval/evaluate.h"
 #include "eval/material.h"
 #include "search/search.h"
+#include "search/tablebase.h"
 #include "search/tt.h"
 
 namespace node {
@@ -243,6 +245,50 @@ inline bool tt_probe_pv(int depth, int& score, Move& hash_move, int& dmax) {
         }
     }
     return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Tablebase probes
+
+// Whether a node of depth asks the tables: no castling rights, a fresh fifty-move count (the
+// tables assume one), few enough men, and depth enough. Without tables it fails at the first
+// comparison.
+inline bool tb_probe_wanted(int depth) {
+    return popcount(bt.board.occupied) <= syzygy_men && bt.cur->fifty == 0 && bt.cur->castling == 0 &&
+           depth >= 2 * syzygy_probe_depth;
+}
+
+// The tables' verdict on a node with window (alpha, beta), asked before the transposition
+// table: TB_ENDS with *score when it settles the node (a draw always, a win at or above beta,
+// a loss at or below alpha), stored in the table as the bound it is; otherwise TB_LOWER or
+// TB_UPPER with *score when the search goes on for a mate beyond a win or loss, and TB_NONE
+// when the position is not in the tables.
+enum TbVerdict : int { TB_NONE, TB_ENDS, TB_LOWER, TB_UPPER };
+inline TbVerdict tb_probe_node(int alpha, int beta, int depth, int& score) {
+    const int outcome = probe_wdl();
+    if (outcome == TB_OUTCOME_FAILED) return TB_NONE;
+    ++st.tb_hits;
+    const int v = tb_score(outcome, search_ply());
+    // Deeper than the search that asked: no search can better the tables' own result.
+    const int d = std::min(depth + 12, 250);
+    score = v;
+    if (v == 0) {
+        tt_store_exact(0, d, 0);
+        return TB_ENDS;
+    }
+    if (v > 0 && v >= beta) {
+        tt_store_lower(bt.cur->key, 0, d, v);
+        return TB_ENDS;
+    }
+    if (v < 0 && v <= alpha) {
+        tt_store_upper(bt.cur->key, d, v);
+        return TB_ENDS;
+    }
+    return v > 0 ? TB_LOWER : TB_UPPER;
+}
+// The same for a null-window node: only an ending verdict counts, a mate search goes on.
+inline bool tb_ends_node(int beta, int depth, int& score) {
+    return tb_probe_wanted(depth) && tb_probe_node(beta - 1, beta, depth, score) == TB_ENDS;
 }
 
 // ---------------------------------------------------------------------------------------

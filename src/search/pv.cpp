@@ -136,10 +136,33 @@ int search_pv_node(int alpha, int beta, int depth, bool in_check) {
     return best;
 }
 
+// A PV node in the tables: a win or loss that does not settle it is searched for a mate
+// beyond it, its window narrowed to what lies past the tables' score, which bounds the result.
+template <Colour Us> int search_pv_in_tables(int alpha, int beta, int depth, bool in_check) {
+    int v;
+    switch (tb_probe_node(alpha, beta, depth, v)) {
+    case TB_ENDS: return v;
+    case TB_LOWER: {
+        const int s = search_pv_node<Us>(std::max(alpha, v), beta, depth, in_check);
+        if (s > v) return s;
+        tt_store_exact(0, std::min(depth + 12, 250), v);
+        return v;
+    }
+    case TB_UPPER: {
+        const int s = search_pv_node<Us>(alpha, std::min(beta, v), depth, in_check);
+        if (s < v) return s;
+        tt_store_exact(0, std::min(depth + 12, 250), v);
+        return v;
+    }
+    default: return search_pv_node<Us>(alpha, beta, depth, in_check);
+    }
+}
 }  // namespace
 
 // The kind, its result checked against the mate bounds.
 template <Colour Us> int search_pv(int alpha, int beta, int depth, bool in_check) {
+    if (tb_probe_wanted(depth)) [[unlikely]]
+        return node_result(search_pv_in_tables<Us>(alpha, beta, depth, in_check));
     return node_result(search_pv_node<Us>(alpha, beta, depth, in_check));
 }
 

@@ -15,6 +15,8 @@ template <Colour Us> int search_shallow_node(int beta, int depth) {
     if (stack_exhausted()) return bt.cur->static_eval;
     int score;
     if (bound_out_of_range(beta, score)) return score;
+    // The tables come before razoring: they know which positions are hopeless.
+    if (tb_ends_node(beta, depth, score)) return score;
     const int eval = bt.cur->static_eval;
     // Razoring comes before the draw tests: hopeless positions fail low at once.
     if (eval + 1125 < beta) return beta - 1;
@@ -125,6 +127,7 @@ template <Colour Us> int search_shallow_check_node(int beta, int depth) {
     constexpr Colour Them = opposite(Us);
     int score;
     Move hash;
+    if (tb_ends_node(beta, depth, score)) return score;
     if (bounds_node_entry<Us>(beta, depth, score, hash)) return score;
     if (hash && !is_pseudo_legal<Us>(hash)) hash = 0;
 

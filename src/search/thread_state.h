@@ -45,6 +45,8 @@ struct SearchThread {
     int64_t node_count_null;
     // Deep and PV node entries, which count towards the period too (see count_node_entry).
     uint32_t node_entries;
+    // Probes that found their position in the endgame tables.
+    int64_t tb_hits;
     // The period hook runs when the white-move count has all these bits clear: every 4096
     // moves, or more often for a short time budget or a node limit, or in a helper thread,
     // which must leave its search soon after the main thread's ends.
@@ -102,6 +104,7 @@ inline void start_search_thread(const Board& root_board, const PlyState& root, c
                                 void (*hook)(), uint32_t period_mask, const SearchEvents* events) {
     bt.start_at_root(root_board, root, keys, key_top);
     st.node_count_white = st.node_count_black = st.node_count_null = 0;
+    st.tb_hits = 0;
     st.move_period_hook = hook;
     st.move_period_mask = period_mask;
     st.events = events;

@@ -14,6 +14,7 @@
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "search/root.h"
+#include "search/tablebase.h"
 #include "search/tt.h"
 
 namespace {
@@ -23,6 +24,7 @@ struct Helper {
     uint64_t seen_search;           // the last search it took part in (helper's own)
     std::thread thread;
     std::atomic<int64_t> nodes{0};  // this search's count, published every supervisor period
+    std::atomic<int64_t> tb_hits{0};  // and its tablebase hits, likewise
 };
 
 // The root a search starts from and its limits, copied by the main thread before it wakes
@@ -83,6 +85,7 @@ std::atomic<int64_t> main_nodes{0};
 // the threads have spent the node budget.
 void helper_period() {
     self->nodes.store(node_count(), std::memory_order_relaxed);
+    self->tb_hits.store(st.tb_hits, std::memory_order_relaxed);
     poll_helper_stop();
     const int64_t budget = node_budget.load(std::memory_order_relaxed);
     if (budget && main_nodes.load(std::memory_order_relaxed) + helper_node_count() >= budget) throw HelperStopped{};
@@ -118,6 +121,7 @@ void helper_main(Helper* h) {
         } catch (const HelperStopped&) {
         }
         h->nodes.store(node_count(), std::memory_order_relaxed);
+        h->tb_hits.store(st.tb_hits, std::memory_order_relaxed);
         lock.lock();
         if (--p.searching == 0) p.idle.notify_all();
     }
@@ -173,7 +177,10 @@ void start_helpers(const SearchLimits& limits, int64_t budget) {
         std::copy_n(limits.allowed, p.root.limits.allowed_count, p.root.allowed);
         p.root.limits.allowed = p.root.allowed;
         p.root.period_mask = st.move_period_mask;
-        for (Helper* h : p.helpers) h->nodes.store(0, std::memory_order_relaxed);
+        for (Helper* h : p.helpers) {
+            h->nodes.store(0, std::memory_order_relaxed);
+            h->tb_hits.store(0, std::memory_order_relaxed);
+        }
         node_budget.store(budget, std::memory_order_relaxed);
         main_nodes.store(0, std::memory_order_relaxed);
         p.searching = int(p.helpers.size());
@@ -215,4 +222,10 @@ int64_t total_node_count() {
     const int64_t own = node_count();
     main_nodes.store(own, std::memory_order_relaxed);
     return own + helper_node_count();
+}
+
+int64_t total_tb_hits() {
+    int64_t n = st.tb_hits;
+    for (const Helper* h : pool().helpers) n += h->tb_hits.load(std::memory_order_relaxed);
+    return n;
 }

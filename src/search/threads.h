@@ -38,3 +38,6 @@ int64_t helper_node_count();
 // own count, against which they measure the node budget: a node limit then holds however the
 // threads are scheduled.
 int64_t total_node_count();
+// The tablebase hits of every search thread in the current or last search, for the main
+// thread; the helpers' as far as they have shown them.
+int64_t total_tb_hits();

@@ -1,0 +1,75 @@
+// Syzygy endgame tablebases: loading them, the win/draw/loss probe of a search node, and the
+// ranking of the root moves by distance to zeroing. The prober itself (Fathom) stays inside
+// tablebase.cpp.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+// The settings that shape every probe.
+inline int syzygy_probe_depth = 1;   // plies: shallower nodes do not probe
+inline bool syzygy_rule50 = true;    // a win or loss the fifty-move rule spoils counts as a draw
+inline int syzygy_probe_limit = 7;   // most men a probe is tried for
+
+// The most men a probe is tried for: the tables' largest, within the probe limit. 0 while no
+// table is loaded, so that the search's test fails at its first comparison.
+inline int syzygy_men = 0;
+
+// Probes that found their position in the tables are counted per thread, in st.tb_hits.
+
+// Loads the tables of a ':'-separated list of directories, replacing those loaded before.
+// "<empty>" or an empty path unloads them. A path that does not exist or holds no table leaves
+// none loaded. Only while no search runs. Returns the number of tables found.
+int load_syzygy(const char* path);
+// The tables found by the last load (WDL files), and the most men they cover (0 for none).
+int syzygy_table_count();
+int syzygy_largest();
+// Sets the probe limit (0..7) and the men count the search probes for.
+void set_syzygy_probe_limit(int limit);
+
+// A probe's outcome, from the side to move's view.
+enum TbOutcome : int {
+    TB_OUTCOME_LOSS = -2,
+    TB_OUTCOME_BLESSED_LOSS = -1,  // lost, but the fifty-move rule saves it
+    TB_OUTCOME_DRAW = 0,
+    TB_OUTCOME_CURSED_WIN = 1,     // won, but the fifty-move rule spoils it
+    TB_OUTCOME_WIN = 2,
+    TB_OUTCOME_FAILED = 3,         // not in the tables
+};
+
+// The outcome of the current thread's board with the record at cur. The tables know nothing
+// of castling and assume a fresh fifty-move count: with castling rights, a count above 0 or
+// more men than the tables hold the probe fails. Safe from every search thread.
+int probe_wdl();
+
+// A tablebase win scores above every evaluation and below every mate: TB_WIN_SCORE less the
+// plies from the root, a loss its negative.
+constexpr int TB_WIN_SCORE = 20000;
+constexpr int TB_SCORE_ZONE = TB_WIN_SCORE - PLY_STACK_SIZE;  // every tablebase win scores above
+// The score of outcome at ply; a cursed win or blessed loss is a draw under the fifty-move rule.
+int tb_score(int outcome, int ply);
+
+// The root moves a ranking may keep, and the lines the search is asked for.
+struct TbRoot {
+    const Move* allowed = nullptr;  // the moves searchmoves allows (none: every move)
+    int allowed_count = 0;
+    int lines = 1;
+};
+
+constexpr int TB_ROOT_MOVES = 256;  // room rank_root_moves needs for its moves
+
+// Ranks the root moves of the current board with the DTZ tables (the WDL tables where those
+// fail) and writes the moves that keep the best outcome to out, best first (room for
+// TB_ROOT_MOVES): for one line only those of the best rank (the fastest wins, the most
+// stubborn losses), for several every one of them. With allowed moves only those are ranked.
+// Returns their number, 0 when the root has castling rights, more men than syzygy_men, or a
+// probe failed: then nothing is filtered. Main thread only: the root probe of the tables is
+// not thread-safe.
+int rank_root_moves(const TbRoot& root, Move* out);
+
+// The outcome of the root that rank_root_moves last ranked, TB_OUTCOME_FAILED when it did not.
+inline int root_tb_outcome = TB_OUTCOME_FAILED;
+// The score a root line reports: a search score that is no mate becomes the root's tablebase
+// score when the root was ranked, since the tables know better than the evaluation.
+int root_report_score(int score);
