@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "search/search.h"
 
 // Flag bits of TransEntry::flags.
 constexpr uint8_t TT_LOWER = 1;           // depth_lower, move and score_lower hold a lower bound
@@ -75,6 +76,25 @@ inline void tt_new_age() { tt_age = (tt_age + 1) & 255; }
 // current age.
 int tt_hashfull();
 
+// Mate scores count plies from the root, but an entry serves its position at whatever ply it
+// is reached again, in this search or a later one. The tables keep a mate score as the
+// distance from the entry's own position and give it back as a distance from the root at the
+// ply that reads it. Other scores are kept as they are.
+inline int score_to_table(int score, int ply) {
+    if (score >= SCORE_MATE_ZONE) return score + ply;
+    if (score <= -SCORE_MATE_ZONE) return score - ply;
+    return score;
+}
+// A bound read nearer the root than it was written may reach past the mate bounds (only a
+// bound that no mate backs does): it is cut back to them, which leaves it a true bound.
+inline int score_from_table(int stored, int ply) {
+    if (stored >= SCORE_MATE_ZONE) return stored - ply < SCORE_MATE ? stored - ply : SCORE_MATE;
+    if (stored <= -SCORE_MATE_ZONE) return stored + ply > -SCORE_MATE ? stored + ply : -SCORE_MATE;
+    return stored;
+}
+// Plies of the current record from the root record: the ply of every store and probe.
+inline int tt_ply() { return int(cur - (ply_stack + 1)); }
+
 // The four entries of key's bucket, and the PV bucket.
 inline TransEntry* tt_bucket(uint64_t key) { return trans_table + (uint32_t(key) & tt_mask); }
 inline PvEntry* pv_bucket(uint64_t key) { return pv_table + (key & PV_MASK); }
@@ -96,8 +116,8 @@ inline bool tt_take_hash_move(const TransEntry& e, unsigned& best_lower, Move& h
 }
 // The move for ordering: key's hash move by the rule above, 0 when none.
 Move tt_hash_move(uint64_t key);
-// What the root driver reads from the root's bucket: the move, upper score and lower depth of
-// the last exact slot, and the hash move by the rule above (0 when absent).
+// What the root driver reads from the root's bucket: the move, upper score (as read at the
+// root) and lower depth of the last exact slot, and the hash move by the rule above (0 when absent).
 struct RootEntry {
     Move exact_move = 0;
     int exact_score = 0;
@@ -108,8 +128,10 @@ RootEntry tt_root_entry(uint64_t key);
 // The first PV slot holding key, or nullptr.
 const PvEntry* pv_find(uint64_t key);
 
-// The stores. Depths are half plies (8 bits), scores 16 bits (PV table 32); moves keep their
-// low 15 bits. The forms without a key use the current record's key.
+// The stores, made at the node whose result they hold (scores from the root as the search has
+// them; the entry keeps mates from its own position). Depths are half plies (8 bits), scores
+// 16 bits (PV table 32); moves keep their low 15 bits. The forms without a key use the current
+// record's key.
 void tt_store_lower(uint64_t key, Move move, int depth, int score);
 void tt_store_lower_all(Move move, int depth, int score);
 void tt_store_upper(uint64_t key, int depth, int score);
