@@ -63,6 +63,7 @@ TEST(Report, VariationLineFieldsAndTheWalk) {
         const char* tail;                 // stored at the end of that line without being played
         int64_t elapsed;
         int64_t nodes;
+        int64_t nps;  // exact to the node over the microseconds, never 0 once a node is counted
         const char* pv;
         const char* ponder;   // ponder_move after the walk, "" for none
         const char* best;     // the bestmove line
@@ -70,29 +71,29 @@ TEST(Report, VariationLineFieldsAndTheWalk) {
         std::vector<const char*> game = {};  // the game's moves before the root
     };
     const std::vector<Row> rows = {
-        // Under a millisecond: time 0 and nps 0, whatever the nodes.
-        {"one move, no time", {"e2e4"}, nullptr, 999, 123456, "e2e4", "", "bestmove e2e4"},
-        {"two moves give the ponder move", {"e2e4", "e7e5"}, nullptr, 2500, 5000, "e2e4 e7e5", "e7e5",
+        // Under a millisecond: time 0, and the rate still from the microseconds.
+        {"one move, no time", {"e2e4"}, nullptr, 999, 123456, 123579579, "e2e4", "", "bestmove e2e4"},
+        {"two moves give the ponder move", {"e2e4", "e7e5"}, nullptr, 2500, 5000, 2000000, "e2e4 e7e5", "e7e5",
          "bestmove e2e4 ponder e7e5"},
         // Back at the root after four moves: the walk stops before going round again.
         {"repetition ends the walk", {"g1f3", "g8f6", "f3g1", "f6g8"}, "g1f3", 1000000, 64'000'000'000ll,
-         "g1f3 g8f6 f3g1 f6g8", "g8f6", "bestmove g1f3 ponder g8f6"},
+         64'000'000'000ll, "g1f3 g8f6 f3g1 f6g8", "g8f6", "bestmove g1f3 ponder g8f6"},
         // A stored move from an empty square fails the move test and ends the line.
-        {"unplayable stored move", {"d2d4"}, "e4e5", 3000, 10, "d2d4", "", "bestmove d2d4"},
+        {"unplayable stored move", {"d2d4"}, "e4e5", 3000, 10, 3333, "d2d4", "", "bestmove d2d4"},
         // The start position stands for the third time after f6g8: the game is drawn there.
-        {"a third occurrence in the game ends the walk", {"f6g8", "g1f3", "g8f6", "f3g1"}, nullptr, 1000, 0,
+        {"a third occurrence in the game ends the walk", {"f6g8", "g1f3", "g8f6", "f3g1"}, nullptr, 1000, 0, 0,
          "f6g8", "", "bestmove f6g8", nullptr, {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"}},
-        {"a second occurrence does not", {"f6g8", "g1f3", "g8f6", "f3g1"}, nullptr, 1000, 0,
+        {"a second occurrence does not", {"f6g8", "g1f3", "g8f6", "f3g1"}, nullptr, 3'000'000'000ll, 7, 1,
          "f6g8 g1f3 g8f6 f3g1", "g1f3", "bestmove f6g8 ponder g1f3", nullptr, {"g1f3", "g8f6", "f3g1"}},
         // The hundredth ply without a capture or pawn move ends the game.
-        {"the fifty-move limit ends the walk", {"g1f3", "g8f6", "f3g1"}, nullptr, 1000, 0, "g1f3 g8f6", "g8f6",
+        {"the fifty-move limit ends the walk", {"g1f3", "g8f6", "f3g1"}, nullptr, 1000, 0, 0, "g1f3 g8f6", "g8f6",
          "bestmove g1f3 ponder g8f6", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 98 60"},
-        {"a pawn move resets the count", {"e2e4", "g8f6", "g1f3"}, nullptr, 1000, 0, "e2e4 g8f6 g1f3", "g8f6",
+        {"a pawn move resets the count", {"e2e4", "g8f6", "g1f3"}, nullptr, 1000, 0, 0, "e2e4 g8f6 g1f3", "g8f6",
          "bestmove e2e4 ponder g8f6", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 98 60"},
         // Mated and stalemated sides have no legal move: what the table holds for them is dropped.
-        {"mate ends the walk", {"d8h4"}, "e1f2", 1000, 0, "d8h4", "", "bestmove d8h4",
+        {"mate ends the walk", {"d8h4"}, "e1f2", 1000, 0, 0, "d8h4", "", "bestmove d8h4",
          "rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2"},
-        {"stalemate ends the walk", {"f6f7"}, "h8g8", 1000, 0, "f6f7", "", "bestmove f6f7",
+        {"stalemate ends the walk", {"f6f7"}, "h8g8", 1000, 0, 0, "f6f7", "", "bestmove f6f7",
          "7k/8/5QK1/8/8/8/8/8 w - - 0 1"},
     };
     for (const Row& r : rows) {
@@ -109,6 +110,7 @@ TEST(Report, VariationLineFieldsAndTheWalk) {
         store_pv_line(line, r.tail ? mv(r.tail) : 0);
         best_move = line[0];
         best_depth = 14;
+        best_bound = BOUND_EXACT;
         ponder_move = 0;
         node_count_white = r.nodes;
         node_count_black = node_count_null = 0;
@@ -121,7 +123,7 @@ TEST(Report, VariationLineFieldsAndTheWalk) {
 
         const int64_t ms = r.elapsed / 1000;
         const std::string expected = "info time " + std::to_string(ms) + " nodes " + std::to_string(r.nodes) +
-                                     " nps " + std::to_string(ms ? r.nodes / ms * 1000 : 0) + " hashfull " +
+                                     " nps " + std::to_string(r.nps) + " hashfull " +
                                      std::to_string(tt_hashfull()) + " score cp 35 depth 7 seldepth 1 pv " + r.pv +
                                      "\n";
         EXPECT_EQ(out, expected);

@@ -326,7 +326,8 @@ uint64_t excluded_key(Move x) {
 }
 
 // Mated one ply below the root: every in-check kind returns 1 - 30000 and stores it as an
-// upper bound of the node's depth; the excluded kind under its own key only.
+// upper bound of the node's depth, kept in the table as mated at the node itself (-30000);
+// the excluded kind under its own key only.
 TEST(InCheck, CheckmateIsStoredAsUpperBound) {
     for (const Fixture& fx : both("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"))
         for (NodeKind kind : {N_CUT_CHECK, N_ALL_CHECK, N_EXCLUDED_CHECK}) {
@@ -336,10 +337,10 @@ TEST(InCheck, CheckmateIsStoredAsUpperBound) {
             const Move x = fx.move("g8h8");
             EXPECT_EQ(1 - SCORE_MATE, node_call(kind, 0, 8, x));
             if (kind == N_EXCLUDED_CHECK) {
-                EXPECT_TRUE(has_upper(excluded_key(x), 8, 1 - SCORE_MATE));
+                EXPECT_TRUE(has_upper(excluded_key(x), 8, -SCORE_MATE));
                 EXPECT_FALSE(has_entry(cur->key));
             } else {
-                EXPECT_TRUE(has_upper(cur->key, 8, 1 - SCORE_MATE, kind == N_CUT_CHECK ? TT_UPPER_FROM_CUT : 0));
+                EXPECT_TRUE(has_upper(cur->key, 8, -SCORE_MATE, kind == N_CUT_CHECK ? TT_UPPER_FROM_CUT : 0));
             }
         }
 }

@@ -72,7 +72,7 @@ void run_go() {
     best_depth = 0;
     ponder_move = 0;
     best_move = 0;
-    cpu_start_time = tick_us();
+    cpu_start_time = process_cpu_us();
     node_count_null = node_count_black = node_count_white = 0;
     const uint32_t supervisor_mask = time_hard_limit < SHORT_BUDGET ? 255 : 4095;
     move_period_mask = node_limit ? std::min(supervisor_mask, node_check_mask(node_limit)) : supervisor_mask;

@@ -86,6 +86,7 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth, int lines) {
             if (v > alpha) {
                 best_move = m;
                 best_score = v;
+                best_bound = v < beta ? BOUND_EXACT : BOUND_LOWER;
                 best_depth = depth;
                 if (v < beta && lines == 1) search_events.new_best_line(depth, v);
                 if (v < previous_score - 25) {
@@ -171,6 +172,7 @@ template <Colour Us> void root_pass(int depth, int lines) {
 
 template <Colour Us> void root_search(const SearchLimits& limits) {
     root_line_count = 0;
+    best_bound = BOUND_EXACT;
     const bool in_check = gen_root_moves<Us>();
 
     // What the table knows of the root.

@@ -222,6 +222,16 @@ RootEntry tt_root_entry(uint64_t key) {
     return r;
 }
 
+Move tt_exact_move(uint64_t key, int score, int ply) {
+    const TransEntry* bucket = tt_bucket(key);
+    const uint32_t lock = tt_lock(key);
+    for (int i = 0; i < TT_BUCKET_SIZE; ++i) {
+        const TransEntry& e = bucket[i];
+        if (e.lock == lock && (e.flags & TT_EXACT) && score_from_table(e.score_upper, ply) == score) return e.move;
+    }
+    return 0;
+}
+
 const PvEntry* pv_find(uint64_t key) {
     const PvEntry* bucket = pv_bucket(key);
     for (int i = 0; i < TT_BUCKET_SIZE; ++i)

@@ -125,6 +125,8 @@ struct RootEntry {
     Move hash_move = 0;
 };
 RootEntry tt_root_entry(uint64_t key);
+// The move of key's exact entry whose score, read at ply, is score; 0 when there is none.
+Move tt_exact_move(uint64_t key, int score, int ply);
 // The first PV slot holding key, or nullptr.
 const PvEntry* pv_find(uint64_t key);
 
