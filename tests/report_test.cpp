@@ -183,14 +183,83 @@ TEST(Report, NoBestMoveIsNull) {
     EXPECT_EQ(captured(send_bestmove), "bestmove NULL\n");
 }
 
+// The load is the process's CPU time over the wall time since the last load line: 2 s of CPU
+// time over the 2 s since then reads about 1000, and the next line, after 2 s in which the
+// process did next to nothing, about 0.
 TEST(Report, LoadLine) {
     search_root("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     node_count_white = 5'000'000'000ll;  // past 32 bits: nodes stay 64-bit
     node_count_black = node_count_null = 0;
-    cpu_start_time = tick_ms() * 1000 - 2'000'000;
-    const std::string out = captured([] { send_cpu_info(2'500'000); });
+    last_cpu_info_time = 500'000;
+    cpu_start_time = process_cpu_us() - 2'000'000;
+    std::string out = captured([] { send_cpu_info(2'500'000); });
     const std::string head = "info time 2500 nodes 5000000000 nps 2000000000 hashfull " + std::to_string(tt_hashfull());
-    EXPECT_EQ(out.rfind(head + " cpuload ", 0), 0u) << out;
+    ASSERT_EQ(out.rfind(head + " cpuload ", 0), 0u) << out;
+    const int busy = std::stoi(out.substr(head.size() + 9));
+    EXPECT_GE(busy, 1000) << out;
+    EXPECT_LT(busy, 1100) << out;
     EXPECT_EQ(last_cpu_info_time, 2'500'000);
+    out = captured([] { send_cpu_info(4'500'000); });
+    const size_t at = out.find(" cpuload ");
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_LT(std::stoi(out.substr(at + 9)), 100) << out;
     node_count_white = 0;
+}
+
+// A line reported while the score is only a bound says which bound it is.
+TEST(Report, BoundsAreMarked) {
+    const struct { ScoreBound bound; const char* score; } rows[] = {
+        {BOUND_EXACT, " score cp 35 depth "},
+        {BOUND_LOWER, " score cp 35 lowerbound depth "},
+        {BOUND_UPPER, " score cp 35 upperbound depth "},
+    };
+    for (const auto& r : rows) {
+        search_root("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+        best_move = mv("e2e4");
+        best_depth = 14;
+        best_bound = r.bound;
+        const std::string out = captured([] { send_pv_info(1000, 35); });
+        EXPECT_NE(out.find(r.score), std::string::npos) << out;
+    }
+    best_bound = BOUND_EXACT;
+}
+
+// The line of a mate follows only moves stored with that very mate: a PV table entry left by
+// another search (here a longer mate) ends it, unless the transposition table's exact entry
+// holds the mate; a line of any other score follows whatever the PV table holds. The mate in
+// 2 is c6c7 a8a7 h1a1; the entries of the first two plies are right, the third ply's differ.
+TEST(Report, MateLineFollowsOnlyTheMate) {
+    constexpr int MATE_IN_2 = SCORE_MATE - 3;
+    const struct {
+        const char* name;
+        int score;
+        bool stale;  // the third ply's PV entry is h1h8 for a mate in 3, not h1a1 for this mate
+        bool exact;  // the transposition table holds h1a1 with this mate there
+        const char* pv;
+    } rows[] = {
+        {"the whole mate", MATE_IN_2, false, false, "c6c7 a8a7 h1a1"},
+        {"a stale entry ends it", MATE_IN_2, true, false, "c6c7 a8a7"},
+        {"the exact entry stands in", MATE_IN_2, true, true, "c6c7 a8a7 h1a1"},
+        {"not a mate: the PV table's moves", 35, true, false, "c6c7 a8a7 h1h8"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        search_root("k7/8/2K5/8/8/8/8/7R w - - 0 1");
+        pv_store(mv("c6c7"), 10, MATE_IN_2);
+        play(mv("c6c7"));
+        pv_store(mv("a8a7"), 10, -MATE_IN_2);
+        play(mv("a8a7"));
+        if (r.exact) tt_store_exact(mv("h1a1"), 10, MATE_IN_2);
+        pv_store(r.stale ? mv("h1h8") : mv("h1a1"), 10, r.stale ? SCORE_MATE - 5 : MATE_IN_2);
+        unmake_move(cur->move);
+        unmake_move(cur->move);
+        std::memset(ply_stack + 2, 0, 254 * sizeof(PlyState));
+        best_move = mv("c6c7");
+        best_depth = 14;
+        best_bound = BOUND_EXACT;
+        static int score;
+        score = r.score;
+        const std::string out = captured([] { send_pv_info(1000, score); });
+        EXPECT_EQ(out.substr(out.find(" pv ") + 4), std::string(r.pv) + "\n");
+    }
 }
