@@ -129,6 +129,11 @@ inline bool window_out_of_range(int alpha, int beta, int& score) {
     return false;
 }
 
+// The score of a null move's fail high. A mate found behind the null move is no mate of this
+// position: the null move is not a move, and without it (in zugzwang) the mate may take longer
+// or not exist, so a mate fails high with beta instead of claiming a distance.
+inline int null_move_fail_high(int score, int beta) { return score >= SCORE_MATE_ZONE ? beta : score; }
+
 // The child move slot: the move field of the record above cur.
 inline void clear_child_move() { (cur + 1)->move = 0; }
 inline Move child_move() { return (cur + 1)->move; }
