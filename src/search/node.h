@@ -164,7 +164,6 @@ template <Colour Us, ProbeRule Rule>
 inline bool tt_probe(uint64_t key, int beta, int depth, int& score, Move& hash_move) {
     const TransEntry* bucket = tt_bucket(key);
     const uint32_t lock = tt_lock(key);
-    const int ply = search_ply();
     unsigned best_lower = 0;
     hash_move = 0;
     for (int i = 0; i < TT_BUCKET_SIZE; ++i) {
@@ -173,8 +172,9 @@ inline bool tt_probe(uint64_t key, int beta, int depth, int& score, Move& hash_m
         if (tt_take_hash_move(e, best_lower, hash_move)) {
             if constexpr (probe_deep(Rule)) (cur + 1)->move = e.move;
         }
-        const int lower = score_from_table(e.score_lower, ply), upper = score_from_table(e.score_upper, ply);
-        if (e.depth_lower != 0 && int(e.depth_lower) >= depth && lower >= beta) {
+        int lower, upper;
+        if (e.depth_lower != 0 && int(e.depth_lower) >= depth &&
+            (lower = score_from_table(e.score_lower, search_ply())) >= beta) {
             bool ok = true;
             if constexpr (Rule == PROBE_CUT || Rule == PROBE_CUT_CHECK) ok = !(e.flags & TT_LOWER_FROM_ALL);
             if constexpr (Rule == PROBE_CUT || Rule == PROBE_ALL || Rule == PROBE_EXCLUDED)
@@ -186,7 +186,8 @@ inline bool tt_probe(uint64_t key, int beta, int depth, int& score, Move& hash_m
                 return true;
             }
         }
-        if (e.depth_upper != 0 && int(e.depth_upper) >= depth && upper < beta) {
+        if (e.depth_upper != 0 && int(e.depth_upper) >= depth &&
+            (upper = score_from_table(e.score_upper, search_ply())) < beta) {
             bool ok = true;
             if constexpr (Rule == PROBE_ALL || Rule == PROBE_ALL_CHECK) ok = !(e.flags & TT_UPPER_FROM_CUT);
             if (ok) {
