@@ -2,6 +2,7 @@
 // searchmoves, several principal variations, and hashfull on the report lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -294,5 +295,79 @@ TEST(Analysis, HashfullOnVariationAndLoadLines) {
         const long long h = field(*l, "hashfull");
         EXPECT_GT(h, 0) << *l;
         EXPECT_LE(h, 1000) << *l;
+    }
+}
+
+// Mates met in the table keep their true distance. The positions four and two plies down a
+// mate in 7 are searched first, so that the later searches find their mates stored where they
+// lie two and four plies deeper than at the first search's root; with three threads, searches
+// of one position in turn meet the helpers' entries too. Every mate a search reports is the
+// true distance (Stockfish agrees on all three), and the last line of each is the mate as far
+// as it goes: never longer than the distance, and ending in checkmate when it is that long.
+TEST(Analysis, MatesFoundThroughTheTableKeepTheirDistance) {
+    const std::string root = "position fen 7k/6R1/7P/3n1K2/8/8/8/8 w - - 29 103";
+    struct Search { std::string moves; int mate; };
+    const struct {
+        const char* threads;
+        std::vector<Search> searches;
+    } rows[] = {
+        {"1", {{" moves g7f7 d5f4 f5f4 h8g8", 5}, {" moves g7f7 d5f4", 6}, {"", 7}}},
+        {"3", {{"", 7}, {"", 7}, {"", 7}, {" moves g7f7 d5f4", 6}, {"", 7}}},
+    };
+    for (const auto& row : rows) {
+        EngineProcess engine;
+        start(engine, {std::string("setoption name Threads value ") + row.threads});
+        for (const Search& s : row.searches) {
+            SCOPED_TRACE(std::string("threads ") + row.threads + ", position" + s.moves);
+            engine.send(root + s.moves);
+            const auto lines = search_output(engine, "go depth 18");
+            ASSERT_FALSE(lines.back().empty()) << "no bestmove";
+            const auto variations = variation_lines(lines);
+            ASSERT_FALSE(variations.empty());
+            // Shallow iterations may not see the mate, or only a longer one; none sees a shorter
+            // one, and the last sees the shortest.
+            for (const std::string& l : variations) {
+                const size_t at = l.find(" score mate ");
+                if (at == std::string::npos) continue;
+                const int mate = std::stoi(l.substr(at + 12));
+                EXPECT_GE(mate, s.mate) << l;
+                if (&l == &variations.back()) {
+                    EXPECT_EQ(mate, s.mate) << l;
+                }
+            }
+            ASSERT_NE(variations.back().find(" score mate "), std::string::npos) << variations.back();
+            // The last line played out in the engine: legal, and no longer than the mate.
+            const std::string& last = variations.back();
+            const std::string pv = last.substr(last.find(" pv ") + 4);
+            const int plies = int(std::count(pv.begin(), pv.end(), ' ')) + 1;
+            EXPECT_LE(plies, 2 * s.mate - 1) << last;
+            engine.send(root + (s.moves.empty() ? " moves" : s.moves) + " " + pv);
+            const auto after = search_output(engine, "go depth 1");
+            for (const std::string& l : after) EXPECT_EQ(l.rfind("info string", 0), std::string::npos) << l;
+            if (plies == 2 * s.mate - 1) {
+                EXPECT_EQ(after.back(), "bestmove NULL") << last;
+                EXPECT_NE(after.front().find(" score mate 0 "), std::string::npos) << after.front();
+            }
+        }
+    }
+}
+
+// An infinite search that has reached its depth holds until stop without working: its load
+// lines read the idle process (the figure was once the wall time over itself, 999). Every
+// line that counts nodes shows a rate above 0, however short the search.
+TEST(Analysis, LoadAndRateWhileASearchHolds) {
+    EngineProcess engine;
+    start(engine, {"position startpos"});
+    engine.send("go infinite depth 6");
+    auto load = engine.wait_for("info time", 20000);
+    while (load && load->find(" cpuload ") == std::string::npos) load = engine.wait_for("info time", 20000);
+    ASSERT_TRUE(load) << "no load line";
+    EXPECT_LT(field(*load, "cpuload"), 500) << *load;
+    const auto lines = search_output(engine, "stop");
+    ASSERT_FALSE(lines.back().empty()) << "no bestmove";
+    for (const std::string& l : lines) {
+        if (field(l, "nodes") > 0) {
+            EXPECT_GT(field(l, "nps"), 0) << l;
+        }
     }
 }

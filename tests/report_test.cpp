@@ -63,6 +63,7 @@ TEST(Report, VariationLineFieldsAndTheWalk) {
         const char* tail;                 // stored at the end of that line without being played
         int64_t elapsed;
         int64_t nodes;
+        int64_t nps;  // exact to the node over the microseconds, never 0 once a node is counted
         const char* pv;
         const char* ponder;   // ponder_move after the walk, "" for none
         const char* best;     // the bestmove line
@@ -70,29 +71,29 @@ TEST(Report, VariationLineFieldsAndTheWalk) {
         std::vector<const char*> game = {};  // the game's moves before the root
     };
     const std::vector<Row> rows = {
-        // Under a millisecond: time 0 and nps 0, whatever the nodes.
-        {"one move, no time", {"e2e4"}, nullptr, 999, 123456, "e2e4", "", "bestmove e2e4"},
-        {"two moves give the ponder move", {"e2e4", "e7e5"}, nullptr, 2500, 5000, "e2e4 e7e5", "e7e5",
+        // Under a millisecond: time 0, and the rate still from the microseconds.
+        {"one move, no time", {"e2e4"}, nullptr, 999, 123456, 123579579, "e2e4", "", "bestmove e2e4"},
+        {"two moves give the ponder move", {"e2e4", "e7e5"}, nullptr, 2500, 5000, 2000000, "e2e4 e7e5", "e7e5",
          "bestmove e2e4 ponder e7e5"},
         // Back at the root after four moves: the walk stops before going round again.
         {"repetition ends the walk", {"g1f3", "g8f6", "f3g1", "f6g8"}, "g1f3", 1000000, 64'000'000'000ll,
-         "g1f3 g8f6 f3g1 f6g8", "g8f6", "bestmove g1f3 ponder g8f6"},
+         64'000'000'000ll, "g1f3 g8f6 f3g1 f6g8", "g8f6", "bestmove g1f3 ponder g8f6"},
         // A stored move from an empty square fails the move test and ends the line.
-        {"unplayable stored move", {"d2d4"}, "e4e5", 3000, 10, "d2d4", "", "bestmove d2d4"},
+        {"unplayable stored move", {"d2d4"}, "e4e5", 3000, 10, 3333, "d2d4", "", "bestmove d2d4"},
         // The start position stands for the third time after f6g8: the game is drawn there.
-        {"a third occurrence in the game ends the walk", {"f6g8", "g1f3", "g8f6", "f3g1"}, nullptr, 1000, 0,
+        {"a third occurrence in the game ends the walk", {"f6g8", "g1f3", "g8f6", "f3g1"}, nullptr, 1000, 0, 0,
          "f6g8", "", "bestmove f6g8", nullptr, {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"}},
-        {"a second occurrence does not", {"f6g8", "g1f3", "g8f6", "f3g1"}, nullptr, 1000, 0,
+        {"a second occurrence does not", {"f6g8", "g1f3", "g8f6", "f3g1"}, nullptr, 3'000'000'000ll, 7, 1,
          "f6g8 g1f3 g8f6 f3g1", "g1f3", "bestmove f6g8 ponder g1f3", nullptr, {"g1f3", "g8f6", "f3g1"}},
         // The hundredth ply without a capture or pawn move ends the game.
-        {"the fifty-move limit ends the walk", {"g1f3", "g8f6", "f3g1"}, nullptr, 1000, 0, "g1f3 g8f6", "g8f6",
+        {"the fifty-move limit ends the walk", {"g1f3", "g8f6", "f3g1"}, nullptr, 1000, 0, 0, "g1f3 g8f6", "g8f6",
          "bestmove g1f3 ponder g8f6", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 98 60"},
-        {"a pawn move resets the count", {"e2e4", "g8f6", "g1f3"}, nullptr, 1000, 0, "e2e4 g8f6 g1f3", "g8f6",
+        {"a pawn move resets the count", {"e2e4", "g8f6", "g1f3"}, nullptr, 1000, 0, 0, "e2e4 g8f6 g1f3", "g8f6",
          "bestmove e2e4 ponder g8f6", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 98 60"},
         // Mated and stalemated sides have no legal move: what the table holds for them is dropped.
-        {"mate ends the walk", {"d8h4"}, "e1f2", 1000, 0, "d8h4", "", "bestmove d8h4",
+        {"mate ends the walk", {"d8h4"}, "e1f2", 1000, 0, 0, "d8h4", "", "bestmove d8h4",
          "rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2"},
-        {"stalemate ends the walk", {"f6f7"}, "h8g8", 1000, 0, "f6f7", "", "bestmove f6f7",
+        {"stalemate ends the walk", {"f6f7"}, "h8g8", 1000, 0, 0, "f6f7", "", "bestmove f6f7",
          "7k/8/5QK1/8/8/8/8/8 w - - 0 1"},
     };
     for (const Row& r : rows) {
@@ -107,6 +108,7 @@ TEST(Report, VariationLineFieldsAndTheWalk) {
         store_pv_line(line, r.tail ? mv(r.tail) : 0);
         st.best_move = line[0];
         st.best_depth = 14;
+        st.best_bound = BOUND_EXACT;
         ponder_move = 0;
         st.node_count_white = r.nodes;
         st.node_count_black = st.node_count_null = 0;
@@ -119,7 +121,7 @@ TEST(Report, VariationLineFieldsAndTheWalk) {
 
         const int64_t ms = r.elapsed / 1000;
         const std::string expected = "info time " + std::to_string(ms) + " nodes " + std::to_string(r.nodes) +
-                                     " nps " + std::to_string(ms ? r.nodes / ms * 1000 : 0) + " hashfull " +
+                                     " nps " + std::to_string(r.nps) + " hashfull " +
                                      std::to_string(tt_hashfull()) + " score cp 35 depth 7 seldepth 1 pv " + r.pv +
                                      "\n";
         EXPECT_EQ(out, expected);
@@ -179,14 +181,83 @@ TEST(Report, NoBestMoveIsNull) {
     EXPECT_EQ(captured(send_bestmove), "bestmove NULL\n");
 }
 
+// The load is the process's CPU time over the wall time since the last load line: 2 s of CPU
+// time over the 2 s since then reads about 1000, and the next line, after 2 s in which the
+// process did next to nothing, about 0.
 TEST(Report, LoadLine) {
     search_root("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     st.node_count_white = 5'000'000'000ll;  // past 32 bits: nodes stay 64-bit
     st.node_count_black = st.node_count_null = 0;
-    cpu_start_time = tick_ms() * 1000 - 2'000'000;
-    const std::string out = captured([] { send_cpu_info(2'500'000); });
+    last_cpu_info_time = 500'000;
+    cpu_start_time = process_cpu_us() - 2'000'000;
+    std::string out = captured([] { send_cpu_info(2'500'000); });
     const std::string head = "info time 2500 nodes 5000000000 nps 2000000000 hashfull " + std::to_string(tt_hashfull());
-    EXPECT_EQ(out.rfind(head + " cpuload ", 0), 0u) << out;
+    ASSERT_EQ(out.rfind(head + " cpuload ", 0), 0u) << out;
+    const int busy = std::stoi(out.substr(head.size() + 9));
+    EXPECT_GE(busy, 1000) << out;
+    EXPECT_LT(busy, 1100) << out;
     EXPECT_EQ(last_cpu_info_time, 2'500'000);
+    out = captured([] { send_cpu_info(4'500'000); });
+    const size_t at = out.find(" cpuload ");
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_LT(std::stoi(out.substr(at + 9)), 100) << out;
     st.node_count_white = 0;
+}
+
+// A line reported while the score is only a bound says which bound it is.
+TEST(Report, BoundsAreMarked) {
+    const struct { ScoreBound bound; const char* score; } rows[] = {
+        {BOUND_EXACT, " score cp 35 depth "},
+        {BOUND_LOWER, " score cp 35 lowerbound depth "},
+        {BOUND_UPPER, " score cp 35 upperbound depth "},
+    };
+    for (const auto& r : rows) {
+        search_root("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+        st.best_move = mv("e2e4");
+        st.best_depth = 14;
+        st.best_bound = r.bound;
+        const std::string out = captured([] { send_pv_info(1000, 35); });
+        EXPECT_NE(out.find(r.score), std::string::npos) << out;
+    }
+    st.best_bound = BOUND_EXACT;
+}
+
+// The line of a mate follows only moves stored with that very mate: a PV table entry left by
+// another search (here a longer mate) ends it, unless the transposition table's exact entry
+// holds the mate; a line of any other score follows whatever the PV table holds. The mate in
+// 2 is c6c7 a8a7 h1a1; the entries of the first two plies are right, the third ply's differ.
+TEST(Report, MateLineFollowsOnlyTheMate) {
+    constexpr int MATE_IN_2 = SCORE_MATE - 3;
+    const struct {
+        const char* name;
+        int score;
+        bool stale;  // the third ply's PV entry is h1h8 for a mate in 3, not h1a1 for this mate
+        bool exact;  // the transposition table holds h1a1 with this mate there
+        const char* pv;
+    } rows[] = {
+        {"the whole mate", MATE_IN_2, false, false, "c6c7 a8a7 h1a1"},
+        {"a stale entry ends it", MATE_IN_2, true, false, "c6c7 a8a7"},
+        {"the exact entry stands in", MATE_IN_2, true, true, "c6c7 a8a7 h1a1"},
+        {"not a mate: the PV table's moves", 35, true, false, "c6c7 a8a7 h1h8"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        search_root("k7/8/2K5/8/8/8/8/7R w - - 0 1");
+        pv_store(mv("c6c7"), 10, MATE_IN_2);
+        play(mv("c6c7"));
+        pv_store(mv("a8a7"), 10, -MATE_IN_2);
+        play(mv("a8a7"));
+        if (r.exact) tt_store_exact(mv("h1a1"), 10, MATE_IN_2);
+        pv_store(r.stale ? mv("h1h8") : mv("h1a1"), 10, r.stale ? SCORE_MATE - 5 : MATE_IN_2);
+        unmake_move(bt.cur->move);
+        unmake_move(bt.cur->move);
+        std::memset(bt.ply_stack + 2, 0, SEARCH_RECORDS * sizeof(PlyState));
+        st.best_move = mv("c6c7");
+        st.best_depth = 14;
+        st.best_bound = BOUND_EXACT;
+        static int score;
+        score = r.score;
+        const std::string out = captured([] { send_pv_info(1000, score); });
+        EXPECT_EQ(out.substr(out.find(" pv ") + 4), std::string(r.pv) + "\n");
+    }
 }

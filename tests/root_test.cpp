@@ -68,16 +68,19 @@ TEST(Root, AspirationWindows) {
         int s, depth;
         std::vector<int> results;                  // what each pass returns
         std::vector<std::pair<int, int>> windows;  // the windows the passes get
-        std::vector<int> scores;                   // best_score seen by each pass after the first
+        std::vector<int> scores;                   // best_score seen by each pass after the first:
+                                                   // the last pass's score as a bound, up to the mate zone
     };
     const Row rows[] = {
         {20, 12, {20}, {{-30000, 30000}}, {}},
         {25001, 14, {25001}, {{-30000, 30000}}, {}},
         {-25001, 20, {-25001}, {{-30000, 30000}}, {}},
         {20, 14, {20}, {{12, 28}}, {}},
-        {20, 14, {12, 4, -8, -20}, {{12, 28}, {4, 28}, {-8, 28}, {-26, 28}}, {4, -8, -26}},
-        {20, 16, {28, 40, 100, 40}, {{12, 28}, {12, 36}, {12, 48}, {12, 66}}, {36, 48, 66}},
-        {20, 14, {12, 28, 25}, {{12, 28}, {4, 28}, {4, 40}}, {4, 40}},
+        {20, 14, {12, 4, -8, -20}, {{12, 28}, {4, 28}, {-8, 28}, {-26, 28}}, {12, 4, -8}},
+        {20, 16, {28, 40, 100, 40}, {{12, 28}, {12, 36}, {12, 48}, {12, 66}}, {28, 40, 100}},
+        {20, 14, {12, 28, 25}, {{12, 28}, {4, 28}, {4, 40}}, {12, 28}},
+        // A fail-soft score beyond the bound is the bound shown.
+        {20, 14, {-300, 15}, {{12, 28}, {4, 28}}, {-300}},
         {24995, 14, {25000}, {{24987, 30000}}, {}},
         {-24995, 14, {-25000}, {{-30000, -24987}}, {}},
         // Widened bounds go on into the mate scores; the score shown meanwhile stops at their edge.
@@ -90,8 +93,13 @@ TEST(Root, AspirationWindows) {
         std::vector<int> scores;
         size_t n = 0;
         st.best_score = r.s;
+        st.best_bound = BOUND_EXACT;
         root_iteration(r.s, r.depth, [&](int alpha, int beta) {
-            if (n > 0) scores.push_back(st.best_score);
+            if (n > 0) {
+                scores.push_back(st.best_score);
+                // The previous pass failed low when this one keeps its beta.
+                EXPECT_EQ(st.best_bound, beta == windows.back().second ? BOUND_UPPER : BOUND_LOWER);
+            }
             windows.emplace_back(alpha, beta);
             return n < r.results.size() ? r.results[n++] : alpha + 1;
         });

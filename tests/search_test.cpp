@@ -143,6 +143,39 @@ TEST(NullWindow, NullMoveDepth) {
         }
 }
 
+// A mate found behind the null move is no mate of the position (in zugzwang the side to move
+// may have none): the null move then fails high with beta, in the table too. The table says
+// here that the side not to move, were it to move, is mated.
+TEST(NullWindow, NullMoveMateFailsHighWithBeta) {
+    // Kind -1 is the shallow node, whose null move goes straight into quiescence.
+    const struct { int kind; int depth; } rows[] = {{N_CUT, 18}, {N_ALL, 18}, {N_CUT, 10}, {-1, 6}};
+    for (const Fixture& fx : both(ITALIAN))
+        for (const auto& row : rows) {
+            SCOPED_TRACE(fx.fen + " kind " + std::to_string(row.kind) + " depth " + std::to_string(row.depth));
+            search_root(fx.fen.c_str());
+            make_null_move();
+            tt_store_upper(bt.cur->key, 60, 3 - SCORE_MATE);
+            unmake_null_move();
+            const int beta = bt.cur->static_eval - 40;
+            if (row.kind < 0) {
+                EXPECT_EQ(beta, bt.board.white_to_move ? search_shallow_white(beta, row.depth)
+                                                    : search_shallow_black(beta, row.depth));
+            } else {
+                const Trace t = trace([&] { return node_call(NodeKind(row.kind), beta, row.depth); });
+                ASSERT_FALSE(t.calls.empty());
+                ASSERT_EQ(0, t.calls[0].move);
+                ASSERT_EQ(3 - SCORE_MATE, t.calls[0].result);
+                EXPECT_EQ(beta, t.score);
+            }
+            // The stored lower bound (no colour rule applies to this probe kind).
+            Move h;
+            int score = 0;
+            const bool hit = node::tt_probe<WHITE, node::PROBE_BOUNDS>(bt.cur->key, beta, 1, score, h);
+            EXPECT_TRUE(hit);
+            EXPECT_EQ(beta, score);
+        }
+}
+
 // Without a hash move a cut node first searches itself four half plies shallower (shallow node
 // up to depth 11); with one, or in an all node, it does not.
 TEST(NullWindow, InternalIterativeDeepening) {
@@ -326,7 +359,8 @@ uint64_t excluded_key(Move x) {
 }
 
 // Mated one ply below the root: every in-check kind returns 1 - 30000 and stores it as an
-// upper bound of the node's depth; the excluded kind under its own key only.
+// upper bound of the node's depth, kept in the table as mated at the node itself (-30000);
+// the excluded kind under its own key only.
 TEST(InCheck, CheckmateIsStoredAsUpperBound) {
     for (const Fixture& fx : both("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"))
         for (NodeKind kind : {N_CUT_CHECK, N_ALL_CHECK, N_EXCLUDED_CHECK}) {
@@ -336,10 +370,10 @@ TEST(InCheck, CheckmateIsStoredAsUpperBound) {
             const Move x = fx.move("g8h8");
             EXPECT_EQ(1 - SCORE_MATE, node_call(kind, 0, 8, x));
             if (kind == N_EXCLUDED_CHECK) {
-                EXPECT_TRUE(has_upper(excluded_key(x), 8, 1 - SCORE_MATE));
+                EXPECT_TRUE(has_upper(excluded_key(x), 8, -SCORE_MATE));
                 EXPECT_FALSE(has_entry(bt.cur->key));
             } else {
-                EXPECT_TRUE(has_upper(bt.cur->key, 8, 1 - SCORE_MATE, kind == N_CUT_CHECK ? TT_UPPER_FROM_CUT : 0));
+                EXPECT_TRUE(has_upper(bt.cur->key, 8, -SCORE_MATE, kind == N_CUT_CHECK ? TT_UPPER_FROM_CUT : 0));
             }
         }
 }

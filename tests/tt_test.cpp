@@ -358,6 +358,8 @@ TEST_F(TransTable, ReplacementPrefersOldThenShallowSlots) {
 }
 
 TEST_F(TransTable, PvStoreOverwritesItsPositionWhateverTheDepth) {
+    PlyState* const saved_cur = bt.cur;
+    bt.cur = bt.ply_stack + 1;  // at the root, where a stored score is the score given
     tt_age = 4;
     const uint64_t key = 0x1234567800000008ull;
     bt.cur->key = key;
@@ -385,6 +387,42 @@ TEST_F(TransTable, PvStoreOverwritesItsPositionWhateverTheDepth) {
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->move, 0x0444);
     EXPECT_EQ(q->score, 12);
+    bt.cur = saved_cur;
+}
+
+// A mate score stored at one ply and read at another keeps its distance from the entry's
+// position; a bound that no mate backs is cut back to the mate bounds; other scores pass as
+// they are. Read through the exact-entry lookup and the root reading, and in the PV table.
+TEST_F(TransTable, MateScoresKeepTheirDistanceFromTheEntry) {
+    struct Row { int score, store_ply, read_ply, read; };
+    const Row rows[] = {
+        {30000 - 9, 3, 5, 30000 - 11},   // mate 6 plies from the entry, reached 2 plies later
+        {30000 - 9, 3, 0, 30000 - 6},    // the same entry read at a root it lies 0 plies below
+        {-30000 + 8, 2, 6, -30000 + 12}, // mated 6 plies from the entry
+        {-30000 + 8, 2, 0, -30000 + 6},
+        {SCORE_LIMIT, 6, 2, SCORE_MATE}, // no mate backs it: cut back to the bound
+        {-SCORE_LIMIT, 6, 2, -SCORE_MATE},
+        {24999, 7, 1, 24999},            // below the mate zone: as stored
+        {-123, 4, 9, -123},
+    };
+    PlyState* const saved_cur = bt.cur;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.score) + " stored at ply " + std::to_string(r.store_ply));
+        tt_clear();
+        bt.cur = bt.ply_stack + 1 + r.store_ply;
+        bt.cur->key = key_of(0x5151, 7);
+        tt_store_exact(0x0555, 10, r.score);
+        EXPECT_EQ(tt_exact_move(bt.cur->key, r.read, r.read_ply), 0x0555);
+        EXPECT_EQ(tt_exact_move(bt.cur->key, r.read + 1, r.read_ply), 0);
+        EXPECT_EQ(score_from_table(pv_find(bt.cur->key)->score, r.read_ply), r.read);
+        if (r.read_ply == 0) {
+            const uint64_t key = bt.cur->key;
+            bt.cur = bt.ply_stack + 1;
+            bt.cur->key = key;
+            EXPECT_EQ(tt_root_entry(key).exact_score, r.read);
+        }
+    }
+    bt.cur = saved_cur;
 }
 
 TEST_F(TransTable, HashMoveIsTheDeepestLowerBoundsMove) {

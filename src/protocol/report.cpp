@@ -1,9 +1,11 @@
 #include "protocol/report.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "board/make_move.h"
 #include "board/see.h"
@@ -22,7 +24,12 @@ char* score_text(int score, char* buffer) {
 }
 
 namespace {
-int64_t per_second(int64_t nodes, int64_t time_ms) { return time_ms ? nodes / time_ms * 1000 : 0; }
+// Nodes per second over elapsed microseconds, exact to the node; never 0 once a node is counted.
+int64_t per_second(int64_t nodes, int64_t elapsed) {
+    if (nodes <= 0) return 0;
+    const int64_t rate = int64_t(__int128(nodes) * 1000000 / std::max<int64_t>(elapsed, 1));
+    return std::max<int64_t>(rate, 1);
+}
 
 // " tbhits N" for every thread's probes while tables are loaded, else nothing.
 const char* tb_hits_text(char* buffer) {
@@ -31,10 +38,19 @@ const char* tb_hits_text(char* buffer) {
     return buffer;
 }
 
-// The stored best move of the current position in the PV table, or 0.
-Move pv_table_move() {
+bool is_mate_score(int score) { return score > SCORE_MATE_SHOWN || score < -SCORE_MATE_SHOWN; }
+
+// The move the tables hold for the current position, ply plies into the line of a root move
+// that scores `score`, or 0. Any other score takes the PV table's move. A mate takes only a
+// move stored with that very mate, so that its line is the mate as far as the tables hold it
+// and never wanders into an older search's moves: the PV table's, else that of an exact entry
+// of the transposition table (the result of another search thread).
+Move table_line_move(int score, int ply) {
     const PvEntry* e = pv_find(bt.cur->key);
-    return e ? e->move : 0;
+    if (!is_mate_score(score)) return e ? e->move : 0;
+    const int expected = ply % 2 ? -score : score;
+    if (e && score_from_table(e->score, ply) == expected) return e->move;
+    return tt_exact_move(bt.cur->key, expected, ply);
 }
 
 constexpr int MAX_PV_MOVES = 250;
@@ -68,7 +84,7 @@ bool drawn_by_rule(const PlyState* root) {
 namespace {
 // The variation line of the root move head: number 0 for the single line, else the line's
 // number among several (printed as multipv).
-void send_variation(int64_t elapsed, Move head, int score, int depth, int number) {
+void send_variation(int64_t elapsed, Move head, int score, ScoreBound bound, int depth, int number) {
     assert(score >= -SCORE_MATE && score <= SCORE_MATE);  // beyond, the mate text would turn its sign
     int64_t nodes = total_node_count();
     int seldepth = 0;
@@ -108,7 +124,7 @@ void send_variation(int64_t elapsed, Move head, int score, int depth, int number
             // Nothing follows a position that the line reached before or that ends the game.
             if (repeated || drawn_by_rule(root)) break;
             seen[seen_count++] = bt.cur->key;
-            m = pv_table_move();
+            m = table_line_move(score, int(bt.cur - root));
             if (m == 0) break;
             bool legal = bt.board.white_to_move ? is_pseudo_legal_white(m) : is_pseudo_legal_black(m);
             if (!legal || moves >= MAX_PV_MOVES) break;
@@ -128,22 +144,23 @@ void send_variation(int64_t elapsed, Move head, int score, int depth, int number
 
     char score_buf[24], number_buf[24] = "", hits_buf[32];
     if (number) std::snprintf(number_buf, sizeof number_buf, " multipv %d", number);
+    const char* bound_text = bound == BOUND_LOWER ? " lowerbound" : bound == BOUND_UPPER ? " upperbound" : "";
     char line[sizeof text + 200];
     std::snprintf(line, sizeof line,
                   "info%s time %" PRId64 " nodes %" PRId64 " nps %" PRId64
-                  " hashfull %d%s score %s depth %d seldepth %d pv %s\n",
-                  number_buf, time_ms, nodes, per_second(nodes, time_ms), tt_hashfull(), tb_hits_text(hits_buf),
-                  score_text(root_report_score(score), score_buf), depth / 2, seldepth, text);
+                  " hashfull %d%s score %s%s depth %d seldepth %d pv %s\n",
+                  number_buf, time_ms, nodes, per_second(nodes, elapsed), tt_hashfull(), tb_hits_text(hits_buf),
+                  score_text(root_report_score(score), score_buf), bound_text, depth / 2, seldepth, text);
     send_text(line);
 }
 }  // namespace
 
-void send_pv_info(int64_t elapsed, int score) { send_variation(elapsed, st.best_move, score, st.best_depth, 0); }
+void send_pv_info(int64_t elapsed, int score) { send_variation(elapsed, st.best_move, score, st.best_bound, st.best_depth, 0); }
 
 void send_lines(int64_t elapsed) {
     Move first_ponder = ponder_move;
     for (int k = 0; k < st.root_line_count; ++k) {
-        send_variation(elapsed, st.root_lines[k].move, st.root_lines[k].score, st.root_lines_depth, k + 1);
+        send_variation(elapsed, st.root_lines[k].move, st.root_lines[k].score, BOUND_EXACT, st.root_lines_depth, k + 1);
         // The move to ponder on is the first line's.
         if (k == 0) first_ponder = ponder_move;
     }
@@ -172,16 +189,26 @@ void report_best_line(int depth, int score) {
     if (depth > 8) send_pv_info(tick_us() - search_start_time, score);
 }
 
+int64_t process_cpu_us() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
 void send_cpu_info(int64_t elapsed) {
-    int64_t nodes = total_node_count();
+    const int64_t nodes = total_node_count();
+    // The load since the last load line (or the search start), per mille of the cores the
+    // search threads may use: a search that holds after its last iteration shows its idle
+    // wait at once rather than averaged into its busy time.
+    const int64_t cpu = process_cpu_us();
+    const int64_t wall = (elapsed - last_cpu_info_time) * search_threads();
+    const int64_t cpuload = wall > 0 ? std::min<int64_t>(std::max<int64_t>(cpu - cpu_start_time, 0) * 1000 / wall, 1000) : 0;
+    cpu_start_time = cpu;
     last_cpu_info_time = elapsed;
-    int64_t time_ms = elapsed / 1000;
-    int32_t nps = int32_t(per_second(nodes, time_ms));
-    int32_t busy = int32_t(uint32_t(uint64_t(tick_us() - cpu_start_time)));
-    int cpuload = elapsed ? int(double(busy) / double(elapsed) * 1000) : 1000;
     char line[160], hits_buf[32];
-    std::snprintf(line, sizeof line, "info time %" PRId64 " nodes %" PRId64 " nps %d hashfull %d%s cpuload %d\n",
-                  time_ms, nodes, nps, tt_hashfull(), tb_hits_text(hits_buf), cpuload);
+    std::snprintf(line, sizeof line,
+                  "info time %" PRId64 " nodes %" PRId64 " nps %" PRId64 " hashfull %d%s cpuload %" PRId64 "\n",
+                  elapsed / 1000, nodes, per_second(nodes, elapsed), tt_hashfull(), tb_hits_text(hits_buf), cpuload);
     send_text(line);
 }
 

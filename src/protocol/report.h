@@ -7,11 +7,12 @@
 #include "search/control.h"  // search_start_time and the game's keys
 
 inline Move ponder_move = 0;     // second move of the last variation walked
-inline int64_t cpu_start_time = 0;     // microseconds, base of the load figure
+inline int64_t cpu_start_time = 0;     // process CPU microseconds at the last load line or the search start
 inline int64_t last_cpu_info_time = 0;  // elapsed microseconds at the last load line
 
 // Writes "cp N" or "mate N" for score into buffer (24 bytes) and returns it.
 char* score_text(int score, char* buffer);
+// The line of best_move scoring score, marked as a bound when best_bound says it is one.
 void send_pv_info(int64_t elapsed, int score);
 // The lines of a search for several (root_lines), best first, each numbered as multipv; the
 // move to ponder on stays the first line's.
@@ -23,6 +24,10 @@ void report_depth_started(int depth);
 void report_root_move(int depth, Move m, int number);
 void report_best_line(int depth, int score);
 void report_lines(int depth);
+// The CPU time the process has used, in microseconds (every thread's).
+int64_t process_cpu_us();
+// The load line: nodes, their rate and the process's CPU time over the wall time since the
+// last load line (last_cpu_info_time) or the search start, per mille of the search threads' cores.
 void send_cpu_info(int64_t elapsed);
 // The bestmove line, with the move to ponder on when it can be played after the best move.
 void send_bestmove();

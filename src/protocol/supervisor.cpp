@@ -10,7 +10,7 @@
 void run_go(const GoLimits& go) {
     new_game_pending = false;
     ponder_move = 0;
-    cpu_start_time = tick_us();
+    cpu_start_time = process_cpu_us();
     last_cpu_info_time = 0;
     run_search(go);
     // The report counts the helpers' nodes as far as they have shown them.

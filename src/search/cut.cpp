@@ -28,6 +28,7 @@ int search_null_window(int beta, int depth, Move x) {
         score = -child<Them, ChildIsCut>(1 - beta, depth - 8 - r);
         unmake_null_move();
         if (score >= beta) {
+            score = null_move_fail_high(score, beta);
             if (h == 0) deep_store_lower<K>(key, 0, depth, score);
             return score;
         }

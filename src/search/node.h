@@ -130,6 +130,11 @@ inline bool window_out_of_range(int alpha, int beta, int& score) {
     return false;
 }
 
+// The score of a null move's fail high. A mate found behind the null move is no mate of this
+// position: the null move is not a move, and without it (in zugzwang) the mate may take longer
+// or not exist, so a mate fails high with beta instead of claiming a distance.
+inline int null_move_fail_high(int score, int beta) { return score >= SCORE_MATE_ZONE ? beta : score; }
+
 // The child move slot: the move field of the record above cur.
 inline void clear_child_move() { (bt.cur + 1)->move = 0; }
 inline Move child_move() { return (bt.cur + 1)->move; }
@@ -168,7 +173,9 @@ inline bool tt_probe(uint64_t key, int beta, int depth, int& score, Move& hash_m
         if (tt_take_hash_move(e, best_lower, hash_move)) {
             if constexpr (probe_deep(Rule)) (bt.cur + 1)->move = e.move;
         }
-        if (e.depth_lower != 0 && int(e.depth_lower) >= depth && e.score_lower >= beta) {
+        int lower, upper;
+        if (e.depth_lower != 0 && int(e.depth_lower) >= depth &&
+            (lower = score_from_table(e.score_lower, search_ply())) >= beta) {
             bool ok = true;
             if constexpr (Rule == PROBE_CUT || Rule == PROBE_CUT_CHECK) ok = !(e.flags & TT_LOWER_FROM_ALL);
             if constexpr (Rule == PROBE_CUT || Rule == PROBE_ALL || Rule == PROBE_EXCLUDED)
@@ -176,16 +183,17 @@ inline bool tt_probe(uint64_t key, int beta, int depth, int& score, Move& hash_m
             if (ok) {
                 if constexpr (probe_deep(Rule)) const_cast<TransEntry&>(e).age = uint8_t(tt_age);
                 if constexpr (Rule == PROBE_SHALLOW) (bt.cur + 1)->move = e.move;
-                score = e.score_lower;
+                score = lower;
                 return true;
             }
         }
-        if (e.depth_upper != 0 && int(e.depth_upper) >= depth && e.score_upper < beta) {
+        if (e.depth_upper != 0 && int(e.depth_upper) >= depth &&
+            (upper = score_from_table(e.score_upper, search_ply())) < beta) {
             bool ok = true;
             if constexpr (Rule == PROBE_ALL || Rule == PROBE_ALL_CHECK) ok = !(e.flags & TT_UPPER_FROM_CUT);
             if (ok) {
                 if constexpr (probe_deep(Rule)) const_cast<TransEntry&>(e).age = uint8_t(tt_age);
-                score = e.score_upper;
+                score = upper;
                 return true;
             }
         }
@@ -209,15 +217,17 @@ template <Colour Us> inline bool bounds_node_entry(int beta, int depth, int& sco
 inline bool tt_probe_pv_quiesce(uint64_t key, int alpha, int beta, int& score, Move& hash_move) {
     const TransEntry* bucket = tt_bucket(key);
     const uint32_t lock = tt_lock(key);
+    const int ply = search_ply();
     unsigned best_lower = 0;
     hash_move = 0;
     for (int i = 0; i < TT_BUCKET_SIZE; ++i) {
         const TransEntry& e = bucket[i];
         if (e.lock != lock) continue;
         tt_take_hash_move(e, best_lower, hash_move);
-        if (e.flags & TT_EXACT) { score = e.score_upper; return true; }
-        if (e.depth_lower != 0 && e.score_lower >= beta) { score = e.score_lower; return true; }
-        if (e.depth_upper != 0 && e.score_upper <= alpha) { score = e.score_upper; return true; }
+        const int lower = score_from_table(e.score_lower, ply), upper = score_from_table(e.score_upper, ply);
+        if (e.flags & TT_EXACT) { score = upper; return true; }
+        if (e.depth_lower != 0 && lower >= beta) { score = lower; return true; }
+        if (e.depth_upper != 0 && upper <= alpha) { score = upper; return true; }
     }
     return false;
 }
@@ -240,7 +250,10 @@ inline bool tt_probe_pv(int depth, int& score, Move& hash_move, int& dmax) {
         if (c > dmax) dmax = c;
         if ((e.flags & TT_EXACT) && c >= depth) {
             e.age = uint8_t(tt_age);
-            score = e.depth_lower > e.depth_upper ? e.score_lower : e.score_upper;
+            score = score_from_table(e.depth_lower > e.depth_upper ? e.score_lower : e.score_upper, search_ply());
+            // The PV table is what the reported variation walks: it gets this move too, since
+            // the entry may come from another search thread, whose own line is not in it.
+            pv_store(e.move, c, score);
             return true;
         }
     }

@@ -86,6 +86,7 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth, int lines) {
             if (v > alpha) {
                 st.best_move = m;
                 st.best_score = v;
+                st.best_bound = v < beta ? BOUND_EXACT : BOUND_LOWER;
                 st.best_depth = depth;
                 if (v < beta && lines == 1) st.events->new_best_line(depth, v);
                 if (v < st.previous_score - 25) {
@@ -171,6 +172,7 @@ template <Colour Us> void root_pass(int depth, int lines) {
 
 template <Colour Us> void root_search(const SearchLimits& limits) {
     st.root_line_count = 0;
+    st.best_bound = BOUND_EXACT;
     const bool in_check = gen_root_moves<Us>();
 
     // What the table knows of the root.

@@ -58,9 +58,10 @@ uint32_t root_order_key(Move m, Move hash_move);
 // failing bound by a growing step until a pass lands inside it. pass(alpha, beta) runs one
 // pass over the root list and returns its score.
 //
-// A widened bound stops at the mate bound, and best_score, which the final report shows when
-// the search stops during the next pass, takes it only up to the edge of the mate scores: a
-// bound is no mate found, and beyond the mate bound it would print as a mate for the wrong side.
+// A widened bound stops at the mate bound. best_score, which the final report shows when the
+// search stops during the next pass, takes the failed pass's score as a bound (best_bound)
+// only up to the edge of the mate scores: a bound is no mate found, and beyond the mate bound
+// it would print as a mate for the wrong side.
 template <class Pass> void root_iteration(int s, int depth, Pass&& pass) {
     if (depth < 14 || s < -SCORE_MATE_ZONE || s > SCORE_MATE_ZONE) {
         pass(-SCORE_MATE, SCORE_MATE);
@@ -73,10 +74,12 @@ template <class Pass> void root_iteration(int s, int depth, Pass&& pass) {
         const int v = pass(alpha, beta);
         if (v <= alpha && alpha > -SCORE_MATE) {
             alpha = std::max(alpha - delta, -SCORE_MATE);
-            st.best_score = std::max(alpha, -SCORE_MATE_ZONE);
+            st.best_score = std::max(v, -SCORE_MATE_ZONE);
+            st.best_bound = BOUND_UPPER;
         } else if (v >= beta && beta < SCORE_MATE) {
             beta = std::min(beta + delta, SCORE_MATE);
-            st.best_score = std::min(beta, SCORE_MATE_ZONE);
+            st.best_score = std::min(v, SCORE_MATE_ZONE);
+            st.best_bound = BOUND_LOWER;
         } else {
             return;
         }

@@ -33,6 +33,7 @@ template <Colour Us> int search_shallow_node(int beta, int depth) {
         score = -qsearch<Them>(1 - beta, 0);
         unmake_null_move();
         if (score >= beta) {
+            score = null_move_fail_high(score, beta);
             tt_store_lower(bt.cur->key, hash, depth, score);
             return score;
         }

@@ -34,6 +34,10 @@ constexpr int MAX_ROOT_LINES = 256;
 
 struct SearchEvents;
 
+// What a best score is: the exact score of its line, or the bound that the pass under way last
+// proved (a fail high, or a fail low that is being searched again).
+enum ScoreBound : int { BOUND_EXACT, BOUND_LOWER, BOUND_UPPER };
+
 // Everything one search thread writes at the search floor. Every member starts at zero, so a
 // thread's copy costs no start-up code; start_search_thread gives the rest their values at the
 // root. A new per-thread field of the search goes here (and into start_search_thread when it
@@ -65,6 +69,7 @@ struct SearchThread {
     Move best_move;
     int best_score;
     int best_depth;
+    ScoreBound best_bound;
     int previous_score;
     bool easy_move;
     bool score_dropping;
@@ -111,6 +116,7 @@ inline void start_search_thread(const Board& root_board, const PlyState& root, c
     st.best_move = 0;
     st.best_score = 0;
     st.best_depth = 0;
+    st.best_bound = BOUND_EXACT;
     st.previous_score = -SCORE_MATE;
     st.easy_move = false;
     st.score_dropping = false;

@@ -325,6 +325,7 @@ void store_bound(uint64_t key, Move move, int depth, int score) {
     const uint32_t lock = tt_lock(key);
     const unsigned d = unsigned(depth) & 255;
     const uint16_t m = uint16_t(move & 0x7FFF);
+    score = score_to_table(score, tt_ply());
     TransEntry* bucket = written_bucket(key);
     TransEntry* victim = bucket;
     unsigned best = 0;
@@ -433,12 +434,22 @@ RootEntry tt_root_entry(uint64_t key) {
         if (e.lock != lock) continue;
         if (e.flags & TT_EXACT) {
             r.exact_move = e.move;
-            r.exact_score = e.score_upper;
+            r.exact_score = score_from_table(e.score_upper, tt_ply());
             r.exact_depth = e.depth_lower;
         }
         tt_take_hash_move(e, hash_depth, r.hash_move);
     }
     return r;
+}
+
+Move tt_exact_move(uint64_t key, int score, int ply) {
+    const TransEntry* bucket = tt_bucket(key);
+    const uint32_t lock = tt_lock(key);
+    for (int i = 0; i < TT_BUCKET_SIZE; ++i) {
+        const TransEntry& e = bucket[i];
+        if (e.lock == lock && (e.flags & TT_EXACT) && score_from_table(e.score_upper, ply) == score) return e.move;
+    }
+    return 0;
 }
 
 const PvEntry* pv_find(uint64_t key) {
@@ -458,6 +469,7 @@ void tt_store_exact(Move move, int depth, int score) {
     const uint64_t key = bt.cur->key;
     const uint32_t lock = tt_lock(key);
     const unsigned d = unsigned(depth) & 255;
+    score = score_to_table(score, tt_ply());
     TransEntry* bucket = written_bucket(key);
     TransEntry* victim = bucket;
     unsigned best = 0;
@@ -505,6 +517,6 @@ void pv_store(Move move, int depth, int score) {
     victim->key = key;
     victim->depth = uint8_t(depth);
     victim->move = uint16_t(move & 0x7FFF);
-    victim->score = score;
+    victim->score = score_to_table(score, tt_ply());
     victim->age = uint8_t(tt_age);
 }

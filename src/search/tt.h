@@ -70,6 +70,25 @@ inline void tt_new_age() { tt_age = (tt_age + 1) & 255; }
 // current age.
 int tt_hashfull();
 
+// Mate scores count plies from the root, but an entry serves its position at whatever ply it
+// is reached again, in this search or a later one. The tables keep a mate score as the
+// distance from the entry's own position and give it back as a distance from the root at the
+// ply that reads it. Other scores are kept as they are.
+inline int score_to_table(int score, int ply) {
+    if (score >= SCORE_MATE_ZONE) return score + ply;
+    if (score <= -SCORE_MATE_ZONE) return score - ply;
+    return score;
+}
+// A bound read nearer the root than it was written may reach past the mate bounds (only a
+// bound that no mate backs does): it is cut back to them, which leaves it a true bound.
+inline int score_from_table(int stored, int ply) {
+    if (stored >= SCORE_MATE_ZONE) return stored - ply < SCORE_MATE ? stored - ply : SCORE_MATE;
+    if (stored <= -SCORE_MATE_ZONE) return stored + ply > -SCORE_MATE ? stored + ply : -SCORE_MATE;
+    return stored;
+}
+// Plies of the current record from the root record: the ply of every store and probe.
+inline int tt_ply() { return int(bt.cur - (bt.ply_stack + 1)); }
+
 // The four entries of key's bucket, and the PV bucket.
 inline TransEntry* tt_bucket(uint64_t key) { return trans_table + (uint32_t(key) & tt_mask); }
 inline PvEntry* pv_bucket(uint64_t key) { return st.pv_table + (key & PV_MASK); }
@@ -91,8 +110,8 @@ inline bool tt_take_hash_move(const TransEntry& e, unsigned& best_lower, Move& h
 }
 // The move for ordering: key's hash move by the rule above, 0 when none.
 Move tt_hash_move(uint64_t key);
-// What the root driver reads from the root's bucket: the move, upper score and lower depth of
-// the last exact slot, and the hash move by the rule above (0 when absent).
+// What the root driver reads from the root's bucket: the move, upper score (as read at the
+// root) and lower depth of the last exact slot, and the hash move by the rule above (0 when absent).
 struct RootEntry {
     Move exact_move = 0;
     int exact_score = 0;
@@ -100,11 +119,15 @@ struct RootEntry {
     Move hash_move = 0;
 };
 RootEntry tt_root_entry(uint64_t key);
+// The move of key's exact entry whose score, read at ply, is score; 0 when there is none.
+Move tt_exact_move(uint64_t key, int score, int ply);
 // The first PV slot holding key, or nullptr.
 const PvEntry* pv_find(uint64_t key);
 
-// The stores. Depths are half plies (8 bits), scores 16 bits (PV table 32); moves keep their
-// low 15 bits. The forms without a key use the current record's key.
+// The stores, made at the node whose result they hold (scores from the root as the search has
+// them; the entry keeps mates from its own position). Depths are half plies (8 bits), scores
+// 16 bits (PV table 32); moves keep their low 15 bits. The forms without a key use the current
+// record's key.
 void tt_store_lower(uint64_t key, Move move, int depth, int score);
 void tt_store_lower_all(Move move, int depth, int score);
 void tt_store_upper(uint64_t key, int depth, int score);

@@ -69,6 +69,30 @@ async function playGame(white, black, fen, args) {
   }
 }
 
+// The playLine of a game for the mating-line warnings: the position at a ply is built once.
+function linePlayer(fen, moves) {
+  const at = [positionOf(fen)];
+  // A legal move of pos by its UCI text (castling as the king taking its rook), or undefined.
+  const legalMove = (pos, text) => {
+    const move = /^[a-h][1-8][a-h][1-8][nbrq]?$/.test(text) ? parseUci(text) : undefined;
+    return move && pos.isLegal(move) && normalizeMove(pos, move).to === move.to ? move : undefined;
+  };
+  return (ply, pv) => {
+    for (let i = at.length; i <= ply; ++i) {
+      const pos = at[i - 1].clone();
+      pos.play(parseUci(moves[i - 1]));
+      at.push(pos);
+    }
+    const pos = at[ply].clone();
+    for (const text of pv) {
+      const move = legalMove(pos, text);
+      if (!move) return { legal: false, checkmate: false };
+      pos.play(move);
+    }
+    return { legal: true, checkmate: pos.isCheckmate() };
+  };
+}
+
 function pgnOf(game, round, whiteName, blackName, fen) {
   const tags = [['Event', 'Velkaro Chess960 referee match'], ['Round', String(round)], ['White', whiteName],
     ['Black', blackName], ['Result', game.result || '*'], ['Termination', game.reason], ['Variant', 'Chess960'],
@@ -88,7 +112,7 @@ async function main() {
   for (const fen of readFileSync(args.openings, 'utf8').split('\n').map((l) => l.trim()).filter((l) => l && !l.startsWith('#')))
     positionOf(fen);
   const gameNote = (game) => `, ${game.sans.filter((s) => s.startsWith('O-O')).length} castlings`;
-  await runMatch(args, { playGame, pgnOf, gameNote });
+  await runMatch(args, { playGame, pgnOf, gameNote, linePlayer });
 }
 
 main().catch((err) => {

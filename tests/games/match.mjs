@@ -5,8 +5,9 @@
 //
 // Every bestmove is checked against the rules; an illegal or missing move, a loss on time
 // (over the clock by more than 50 ms), a crash or a hang is a fault. So is a reported mate
-// score that cannot be right (see mateScoreFaults in referee.mjs). The last line is a summary of results and
-// faults, from the first engine's point of view.
+// score that cannot be right (see mateScoreFaults in referee.mjs). A mating line that does not
+// fit its score is counted as a warning for the engine that sent it (see notePvWarnings). The
+// last line is a summary of results, faults and warnings, from the first engine's point of view.
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Chess } from 'chess.js';
@@ -55,6 +56,28 @@ async function playGame(white, black, fen, args) {
   }
 }
 
+// The playLine of a game for the mating-line warnings: the position at a ply is built once.
+function linePlayer(fen, moves) {
+  const at = [new Chess(fen).fen()];
+  const toMove = (m) => ({ from: m.slice(0, 2), to: m.slice(2, 4), promotion: m[4] });
+  return (ply, pv) => {
+    for (let i = at.length; i <= ply; ++i) {
+      const chess = new Chess(at[i - 1]);
+      chess.move(toMove(moves[i - 1]));
+      at.push(chess.fen());
+    }
+    const chess = new Chess(at[ply]);
+    for (const m of pv) {
+      try {
+        chess.move(toMove(m));
+      } catch {
+        return { legal: false, checkmate: false };
+      }
+    }
+    return { legal: true, checkmate: chess.isCheckmate() };
+  };
+}
+
 function pgnOf(game, round, whiteName, blackName, fen) {
   const chess = new Chess(fen);
   chess.header('Event', 'Velkaro referee match', 'Round', String(round), 'White', whiteName, 'Black', blackName,
@@ -66,7 +89,7 @@ function pgnOf(game, round, whiteName, blackName, fen) {
 
 async function main() {
   const args = parseArgs(process.argv, { tc: '2000+50', openings: join(here, 'openings.txt') });
-  await runMatch(args, { playGame, pgnOf });
+  await runMatch(args, { playGame, pgnOf, linePlayer });
 }
 
 main().catch((err) => {

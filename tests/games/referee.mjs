@@ -123,10 +123,36 @@ export function parseArgs(argv, defaults) {
   return args;
 }
 
-// The mate scores an engine reports (bounds aside) while it thinks at a ply, as claims.
+// The mate scores an engine reports (bounds aside) while it thinks at a ply, as claims, each
+// with the moves of its line (empty when the line gives none).
 export function noteMateClaim(claims, side, ply, line) {
   const m = /\bscore mate (-?\d+)/.exec(line);
-  if (m && !/\b(lower|upper)bound\b/.test(line)) claims.push({ side, ply, mate: parseInt(m[1], 10) });
+  if (!m || /\b(lower|upper)bound\b/.test(line)) return;
+  const pv = /\bpv (.*)$/.exec(line);
+  claims.push({ side, ply, mate: parseInt(m[1], 10), pv: pv ? pv[1].trim().split(/\s+/).filter(Boolean) : [] });
+}
+
+// The warnings about mating lines: counted, never faults. A line that does not fit its score
+// is no wrong move, but a GUI shows it beside the score, and a mate in N takes 2N - 1 plies
+// (mated in N, 2N) that end in checkmate.
+export const PV_WARNINGS = ['too long mating PV', 'mating PV does not end with checkmate', 'incomplete mating PV',
+  'illegal PV move'];
+
+// Adds to counts (one per warning, by side) the warnings of a game's mate claims. playLine(ply,
+// pv) plays pv from the game's position at ply and returns { legal, checkmate }: whether
+// every move of it was legal, and whether the position it reaches is checkmate.
+export function notePvWarnings(counts, game, playLine) {
+  for (const c of game.claims || []) {
+    if (c.mate === 0 || !c.pv.length) continue;
+    const plies = c.mate > 0 ? 2 * c.mate - 1 : -2 * c.mate;
+    const { legal, checkmate } = playLine(c.ply, c.pv);
+    let warning = null;
+    if (!legal) warning = 'illegal PV move';
+    else if (c.pv.length > plies) warning = 'too long mating PV';
+    else if (c.pv.length < plies) warning = 'incomplete mating PV';
+    else if (!checkmate) warning = 'mating PV does not end with checkmate';
+    if (warning) counts[c.side][warning]++;
+  }
 }
 
 // The impossible mate claims of a finished game, at most one per side: a distance above 300
@@ -166,11 +192,15 @@ export async function askMove(engine, fen, uciMoves, clock, side, ply, claims, a
 // line a game and a summary of results and faults from the first engine's point of view.
 // playGame(white, black, fen, args) returns { result, reason, plies, claims, fault, side } with
 // side 'w' or 'b'; pgnOf(game, round, whiteName, blackName, fen) gives the game's PGN text;
-// gameNote(game), if given, adds to a game's line. Exits 1 on any fault under --require-clean.
-export async function runMatch(args, { playGame, pgnOf, gameNote = () => '' }) {
+// gameNote(game), if given, adds to a game's line; linePlayer(fen, moves), if given, returns
+// the playLine of notePvWarnings for a game, whose mating lines are then checked and their
+// warnings counted by engine. Exits 1 on any fault under --require-clean.
+export async function runMatch(args, { playGame, pgnOf, gameNote = () => '', linePlayer = null }) {
   const openings = readFileSync(args.openings, 'utf8').split('\n').map((l) => l.trim()).filter((l) => l && !l.startsWith('#'));
   const faults = { illegal: 0, missing: 0, time: 0, crash: 0, hang: 0, score: 0 };
   const score = { wins: 0, draws: 0, losses: 0 };
+  const noWarnings = () => Object.fromEntries(PV_WARNINGS.map((w) => [w, 0]));
+  const warnings = [noWarnings(), noWarnings()];  // engine1's, engine2's
   let pgn = '';
   let e1 = new Engine(args.engine1, args.option1);
   let e2 = new Engine(args.engine2, args.option2);
@@ -191,6 +221,10 @@ export async function runMatch(args, { playGame, pgnOf, gameNote = () => '' }) {
     if (game.fault) {
       faults[game.fault]++;
       console.log(`game ${g + 1}: FAULT ${game.fault} by ${who(game.side)}: ${game.reason}`);
+    }
+    if (linePlayer) {
+      const bySide = e1White ? { w: warnings[0], b: warnings[1] } : { w: warnings[1], b: warnings[0] };
+      notePvWarnings(bySide, game, linePlayer(fen, game.moves || []));
     }
     for (const f of mateScoreFaults(game)) {
       faults.score++;
@@ -216,6 +250,7 @@ export async function runMatch(args, { playGame, pgnOf, gameNote = () => '' }) {
   const faultCount = Object.values(faults).reduce((a, b) => a + b, 0);
   console.log(`Summary: games ${args.games} wins ${score.wins} draws ${score.draws} losses ${score.losses} ` +
     `faults ${faultCount} (illegal ${faults.illegal}, missing ${faults.missing}, time ${faults.time}, ` +
-    `crash ${faults.crash}, hang ${faults.hang}, score ${faults.score})`);
+    `crash ${faults.crash}, hang ${faults.hang}, score ${faults.score})` +
+    (linePlayer ? warnings.map((w, i) => ` warnings${i + 1} (${PV_WARNINGS.map((k) => `${k} ${w[k]}`).join(', ')})`).join('') : ''));
   process.exit(args.requireClean && faultCount > 0 ? 1 : 0);
 }

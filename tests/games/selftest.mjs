@@ -13,6 +13,9 @@ const cases = [
   { mode: 'slow', fault: 'time 1' },
   { mode: 'wrongmate', fault: 'score 1' },
   { mode: 'farmate', fault: 'score 1' },
+  // Warnings are counted, not faults: the run stays clean. The lines are black's, engine2's.
+  { mode: 'matelines', status: 0,
+    fault: 'warnings2 (too long mating PV 1, mating PV does not end with checkmate 1, incomplete mating PV 1, illegal PV move 1)' },
 ];
 let failed = 0;
 for (const c of cases) {
@@ -21,7 +24,7 @@ for (const c of cases) {
     '--engine2', join(here, 'broken_engine.mjs'), '--games', '1', '--tc', '1000+0', '--require-clean'],
   { encoding: 'utf8', env: { ...process.env, BROKEN_MODE: c.mode } });
   const summary = (r.stdout.trim().split('\n').pop() || '');
-  const ok = r.status === 1 && summary.includes(c.fault);
+  const ok = r.status === (c.status ?? 1) && summary.includes(c.fault);
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${c.mode}: exit ${r.status}, ${summary}`);
   if (!ok) failed++;
 }
