@@ -27,17 +27,10 @@ bool loaded = false;
 int table_count = 0;
 int largest = 0;
 
-// Each search thread remembers its last probes: a search comes back to the same endgame
-// positions again and again, and every call into the prober takes the lock that the threads
-// share. A load raises the generation, which empties every thread's memory at once (loads
-// happen only while no search runs).
-struct WdlMemo {
-    uint64_t key;
-    uint32_t generation;  // 0: empty
-    int32_t outcome;
-};
-constexpr int WDL_MEMO_SIZE = 4096;
-thread_local WdlMemo wdl_memo[WDL_MEMO_SIZE];
+// Each search thread remembers its last probes (SearchThread::tb_memo): a search comes back to
+// the same endgame positions again and again, and every call into the prober takes the lock
+// that the threads share. A load raises the generation, which empties every thread's memory at
+// once (loads happen only while no search runs).
 uint32_t generation = 1;
 
 // A directory that cannot exist (it would lie under a file): loading it unloads the tables.
@@ -219,7 +212,7 @@ void set_syzygy_probe_limit(int limit) {
 
 int probe_wdl() {
     if (bt.cur->castling || bt.cur->fifty || popcount(bt.board.occupied) > syzygy_men) return TB_OUTCOME_FAILED;
-    WdlMemo& memo = wdl_memo[bt.cur->key & (WDL_MEMO_SIZE - 1)];
+    TbMemo& memo = st.tb_memo[bt.cur->key & (TB_MEMO_SIZE - 1)];
     if (memo.key == bt.cur->key && memo.generation == generation) return memo.outcome;
     const FathomBoard b = fathom_board();
     unsigned r;

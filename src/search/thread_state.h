@@ -34,6 +34,15 @@ constexpr int MAX_ROOT_LINES = 256;
 
 struct SearchEvents;
 
+// A tablebase probe the thread remembers (see probe_wdl): the outcome found for a key while the
+// tables of `generation` were loaded (0: empty).
+struct TbMemo {
+    uint64_t key;
+    uint32_t generation;
+    int32_t outcome;
+};
+constexpr int TB_MEMO_SIZE = 4096;
+
 // What a best score is: the exact score of its line, or the bound that the pass under way last
 // proved (a fail high, or a fail low that is being searched again).
 enum ScoreBound : int { BOUND_EXACT, BOUND_LOWER, BOUND_UPPER };
@@ -49,8 +58,9 @@ struct SearchThread {
     int64_t node_count_null;
     // Deep and PV node entries, which count towards the period too (see count_node_entry).
     uint32_t node_entries;
-    // Probes that found their position in the endgame tables.
+    // Probes that found their position in the endgame tables, and the last probes made.
     int64_t tb_hits;
+    TbMemo tb_memo[TB_MEMO_SIZE];
     // The period hook runs when the white-move count has all these bits clear: every 4096
     // moves, or more often for a short time budget or a node limit, or in a helper thread,
     // which must leave its search soon after the main thread's ends.
