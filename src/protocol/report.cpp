@@ -1,5 +1,6 @@
 #include "protocol/report.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cinttypes>
 #include <cstdio>
@@ -136,7 +137,9 @@ void send_pv_info(int64_t elapsed, int score) { send_variation(elapsed, best_mov
 
 void send_lines(int64_t elapsed) {
     Move first_ponder = ponder_move;
-    for (int k = 0; k < root_line_count; ++k) {
+    // A level may search more lines than the interface asked for; it sees only those it asked for.
+    const int shown = std::min(root_line_count, multi_pv);
+    for (int k = 0; k < shown; ++k) {
         send_variation(elapsed, root_lines[k].move, root_lines[k].score, root_lines_depth, k + 1);
         // The move to ponder on is the first line's.
         if (k == 0) first_ponder = ponder_move;

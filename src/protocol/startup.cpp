@@ -16,6 +16,7 @@
 #include "protocol/supervisor.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/skill.h"
 #include "search/threads.h"
 #include "search/tt.h"
 
@@ -71,4 +72,5 @@ void new_game() {
     reset_history();
     clear_positional_gain();
     helpers_new_game();
+    seed_level_choice();
 }

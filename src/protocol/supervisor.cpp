@@ -10,6 +10,7 @@
 #include "protocol/protocol.h"
 #include "protocol/report.h"
 #include "search/root.h"
+#include "search/skill.h"
 #include "search/threads.h"
 #include "search/tt.h"
 
@@ -63,6 +64,22 @@ void hold_until_told() {
         search_supervisor(0);
     }
 }
+
+// The level of the current search, and whether an iteration has ended: a level's node budget
+// ends a search only once the root has lines to choose from.
+LevelPlan level;
+bool level_may_stop = false;
+
+// The smaller of two node budgets, 0 meaning none.
+int64_t tighter_budget(int64_t a, int64_t b) { return a && b ? std::min(a, b) : a | b; }
+
+// A level's search that has spent its node budget ends as at its depth limit: an infinite or
+// pondering one keeps its move until it is told.
+void end_at_level_budget() {
+    if (level.full || !level_may_stop || total_node_count() < level.nodes) return;
+    hold_until_told();
+    abort_search();
+}
 }  // namespace
 
 void run_go() {
@@ -74,8 +91,11 @@ void run_go() {
     best_move = 0;
     cpu_start_time = tick_us();
     node_count_null = node_count_black = node_count_white = 0;
+    level = level_plan();
+    level_may_stop = false;
+    const int64_t node_budget = tighter_budget(node_limit, level.full ? 0 : level.nodes);
     const uint32_t supervisor_mask = time_hard_limit < SHORT_BUDGET ? 255 : 4095;
-    move_period_mask = node_limit ? std::min(supervisor_mask, node_check_mask(node_limit)) : supervisor_mask;
+    move_period_mask = node_budget ? std::min(supervisor_mask, node_check_mask(node_budget)) : supervisor_mask;
     supervisor_every = (supervisor_mask + 1) / (move_period_mask + 1);
     period_calls = 0;
     reset_history();
@@ -105,11 +125,13 @@ void run_go() {
     previous_score = -30000;
     easy_move = false;
     search_running = true;
-    const SearchLimits limits{
-        .untimed = untimed_search, .lines = multi_pv, .allowed = search_moves, .allowed_count = search_move_count};
+    const SearchLimits limits{.untimed = untimed_search,
+                              .lines = level.full ? multi_pv : std::max(multi_pv, level.lines),
+                              .allowed = search_moves,
+                              .allowed_count = search_move_count};
     // While pondering no node limit applies (see node_limit_reached); the helpers then search
     // without a budget even after ponderhit, and the main thread alone keeps the limit.
-    start_helpers(limits, pondering ? 0 : node_limit);
+    start_helpers(limits, tighter_budget(pondering ? 0 : node_limit, level.full ? 0 : level.nodes));
     try {
         if (board.white_to_move) root_search_white(limits);
         else root_search_black(limits);
@@ -121,21 +143,27 @@ void run_go() {
     tell_helpers_to_stop();
     search_running = false;
     // Several lines are reported as the last completed pass found them, and its first line
-    // is the move played, whatever a pass cut short had reached.
+    // is the move played, whatever a pass cut short had reached; a level plays the line it
+    // draws among them, and the last line reported is that one.
+    const int played = level.full || root_line_count < 2 ? 0 : choose_root_line(root_lines, root_line_count, level);
     if (root_line_count > 1) {
-        best_move = root_lines[0].move;
-        best_score = root_lines[0].score;
+        best_move = root_lines[played].move;
+        best_score = root_lines[played].score;
         best_depth = root_lines_depth;
     }
     previous_depth = best_depth;
     unwind_to_root();
-    if (root_line_count > 1) send_lines(tick_us() - search_start_time);
-    else send_pv_info(tick_us() - search_start_time, best_score);
+    const bool several = root_line_count > 1;
+    if (several && multi_pv > 1) send_lines(tick_us() - search_start_time);
+    if (!several || !level.full)
+        send_pv_info(tick_us() - search_start_time, best_score);
     send_bestmove();
     stop_helpers();
 }
 
 void search_iteration_done(int depth) {
+    level_may_stop = true;
+    end_at_level_budget();
     // While pondering no iteration ends the search: only ponderhit or stop does.
     if (pondering) return;
     // A mate for the side to move within the go's mate limit is proven: nothing left to find.
@@ -146,6 +174,7 @@ void search_iteration_done(int depth) {
 void search_move_period() {
     if (!search_running) return;
     if (node_limit_reached()) abort_search();
+    end_at_level_budget();
     if (++period_calls < supervisor_every) return;
     period_calls = 0;
     search_supervisor(0);

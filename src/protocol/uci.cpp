@@ -9,6 +9,7 @@
 #include "protocol/protocol.h"
 #include "protocol/supervisor.h"
 #include "search/search.h"
+#include "search/skill.h"
 #include "search/threads.h"
 #include "search/tt.h"
 
@@ -26,6 +27,9 @@ void send_id() {
         "option name Move Overhead type spin default 0 min 0 max 5000\n"
         "option name UCI_Chess960 type check default false\n"
         "option name Threads type spin default 1 min 1 max 256\n"
+        "option name Skill Level type spin default 20 min 0 max 20\n"
+        "option name UCI_LimitStrength type check default false\n"
+        "option name UCI_Elo type spin default 2800 min 600 max 2800\n"
         "uciok\n");
 }
 
@@ -53,6 +57,11 @@ void setoption_command(char* line) {
         else if (same_name(value + 6, "false")) uci_chess960 = false;
         return;
     }
+    if (same_name(name, "UCI_LimitStrength")) {
+        if (same_name(value + 6, "true")) set_limit_strength(true);
+        else if (same_name(value + 6, "false")) set_limit_strength(false);
+        return;
+    }
     char* end = nullptr;
     const long n = std::strtol(value + 6, &end, 10);
     if (end == value + 6) return;
@@ -61,6 +70,8 @@ void setoption_command(char* line) {
     else if (same_name(name, "MultiPV") && in(1, 256)) multi_pv = int(n);
     else if (same_name(name, "Move Overhead") && in(0, 5000)) move_overhead_ms = int(n);
     else if (same_name(name, "Threads") && in(1, MAX_SEARCH_THREADS)) set_search_threads(int(n));
+    else if (same_name(name, "Skill Level") && in(0, SKILL_LEVEL_FULL)) set_skill_level(int(n));
+    else if (same_name(name, "UCI_Elo") && in(LEVEL_ELO_MIN, LEVEL_ELO_MAX)) set_level_elo(int(n));
 }
 }  // namespace
 

@@ -1,0 +1,91 @@
+#include "search/skill.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "board/types.h"
+
+namespace {
+// The levels' parameters at anchor Elos; between two anchors the node budget is interpolated
+// geometrically and the spread linearly.
+struct Anchor {
+    int elo;
+    double nodes;
+    int lines;
+    int spread;
+};
+constexpr Anchor anchors[] = {
+    {600, 40, 6, 260},    {1000, 120, 5, 170}, {1400, 400, 4, 100}, {1800, 2500, 4, 55},
+    {2200, 20000, 3, 25}, {2500, 120000, 3, 10}, {2800, 800000, 2, 0},
+};
+
+uint64_t rng_state = 0x9E3779B97F4A7C15ull;
+
+// splitmix64: small, fast and well mixed, enough for a move choice.
+uint64_t next_random() {
+    uint64_t z = (rng_state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+}  // namespace
+
+int skill_level_elo(int level) {
+    if (level >= SKILL_LEVEL_FULL) return LEVEL_ELO_MAX + 1;
+    level = std::max(level, 0);
+    return LEVEL_ELO_MIN + level * (LEVEL_ELO_MAX - LEVEL_ELO_MIN) / (SKILL_LEVEL_FULL - 1);
+}
+
+LevelPlan level_plan_at(int elo) {
+    if (elo > LEVEL_ELO_MAX) return {};
+    elo = std::max(elo, LEVEL_ELO_MIN);
+    int i = 0;
+    while (anchors[i + 1].elo < elo) ++i;
+    const Anchor& a = anchors[i];
+    const Anchor& b = anchors[i + 1];
+    const double t = double(elo - a.elo) / double(b.elo - a.elo);
+    LevelPlan plan;
+    plan.full = false;
+    plan.nodes = int64_t(a.nodes * std::pow(b.nodes / a.nodes, t));
+    plan.lines = t < 0.5 ? a.lines : b.lines;
+    plan.spread = int(std::lround(a.spread + (b.spread - a.spread) * t));
+    return plan;
+}
+
+void set_skill_level(int level) {
+    if (level >= 0 && level <= SKILL_LEVEL_FULL) skill_level = level;
+}
+void set_limit_strength(bool on) { limit_strength = on; }
+void set_level_elo(int elo) {
+    if (elo >= LEVEL_ELO_MIN && elo <= LEVEL_ELO_MAX) level_elo = elo;
+}
+
+LevelPlan level_plan() { return level_plan_at(limit_strength ? level_elo : skill_level_elo(skill_level)); }
+
+void seed_level_choice() {
+    if (fixed_level_seed) {
+        rng_state = fixed_level_seed;
+        return;
+    }
+    std::random_device entropy;
+    rng_state = (uint64_t(entropy()) << 32) ^ entropy();
+}
+
+int choose_root_line(const RootLine* lines, int count, const LevelPlan& plan) {
+    // A mate found is played: every level sees the mates its budget finds.
+    if (count <= 1 || plan.spread <= 0 || lines[0].score > SCORE_MATE_ZONE) return 0;
+    double weight[MAX_ROOT_LINES];
+    double total = 0;
+    for (int k = 0; k < count; ++k) {
+        const double deficit = double(lines[0].score - lines[k].score);
+        weight[k] = std::exp(-deficit / plan.spread);
+        total += weight[k];
+    }
+    double pick = double(next_random() >> 11) * 0x1.0p-53 * total;
+    for (int k = 0; k < count; ++k) {
+        pick -= weight[k];
+        if (pick < 0) return k;
+    }
+    return 0;
+}
