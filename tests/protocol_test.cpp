@@ -48,11 +48,11 @@ TEST(Protocol, BannerThenIdentificationBlock) {
         lines.push_back(*line);
         if (*line == "uciok") break;
     }
-    ASSERT_GE(lines.size(), 13u);
+    ASSERT_GE(lines.size(), 16u);
     auto n = lines.size();
-    EXPECT_EQ(lines[n - 13], "id name Velkaro 0085 TA 01 x64");
+    EXPECT_EQ(lines[n - 16], "id name Velkaro 0085 TA 01 x64");
     // The announced defaults are the values in use at start-up (the table starts at 64 MB).
-    const std::vector<std::string> options(lines.end() - 7, lines.end() - 1);
+    const std::vector<std::string> options(lines.end() - 10, lines.end() - 1);
     EXPECT_EQ(options, (std::vector<std::string>{
                            "option name Hash type spin default 64 min 4 max 16384",
                            "option name Ponder type check default false",
@@ -60,6 +60,9 @@ TEST(Protocol, BannerThenIdentificationBlock) {
                            "option name Move Overhead type spin default 0 min 0 max 5000",
                            "option name UCI_Chess960 type check default false",
                            "option name Threads type spin default 1 min 1 max 256",
+                           "option name Skill Level type spin default 20 min 0 max 20",
+                           "option name UCI_LimitStrength type check default false",
+                           "option name UCI_Elo type spin default 2800 min 600 max 2800",
                        }));
 }
 
