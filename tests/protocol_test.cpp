@@ -62,7 +62,7 @@ TEST(Protocol, BannerThenIdentificationBlock) {
                            "option name Threads type spin default 1 min 1 max 256",
                            "option name Skill Level type spin default 20 min 0 max 20",
                            "option name UCI_LimitStrength type check default false",
-                           "option name UCI_Elo type spin default 2800 min 600 max 2800",
+                           "option name UCI_Elo type spin default 2400 min 600 max 2400",
                        }));
 }
 

@@ -29,7 +29,7 @@ void send_id() {
         "option name Threads type spin default 1 min 1 max 256\n"
         "option name Skill Level type spin default 20 min 0 max 20\n"
         "option name UCI_LimitStrength type check default false\n"
-        "option name UCI_Elo type spin default 2800 min 600 max 2800\n"
+        "option name UCI_Elo type spin default 2400 min 600 max 2400\n"
         "uciok\n");
 }
 

@@ -10,7 +10,7 @@
 
 // The Elo scale of the levels: the lowest level and the strongest one below full strength.
 constexpr int LEVEL_ELO_MIN = 600;
-constexpr int LEVEL_ELO_MAX = 2800;
+constexpr int LEVEL_ELO_MAX = 2400;
 constexpr int SKILL_LEVEL_FULL = 20;
 
 // The options that choose the level. With limit_strength the Elo decides and the skill level
