@@ -271,9 +271,18 @@ TEST(Skill, LevelsKeepTheProtocol) {
         EXPECT_LE(field(last, "time"), 490 + 50) << last;
     }
 
+    // A level looking at more lines than asked for shows only those asked for.
+    engine.send("setoption name UCI_Elo value 2000");
+    engine.send(std::string("position fen ") + MIDDLEGAME);
+    engine.send("go wtime 60000 btime 60000");
+    Answer a = answer(engine);
+    ASSERT_FALSE(a.info.empty());
+    for (const std::string& line : a.info) EXPECT_LE(field(line, "multipv"), 2) << line;
+
+    engine.send("setoption name UCI_Elo value 2400");
     engine.send("position startpos");
     engine.send("go depth 3");
-    Answer a = answer(engine);
+    a = answer(engine);
     ASSERT_FALSE(a.info.empty());
     EXPECT_LE(field(a.info.back(), "depth"), 3);
     engine.send("go nodes 3000");

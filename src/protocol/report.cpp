@@ -135,10 +135,9 @@ void send_variation(int64_t elapsed, Move head, int score, int depth, int number
 
 void send_pv_info(int64_t elapsed, int score) { send_variation(elapsed, best_move, score, best_depth, 0); }
 
-void send_lines(int64_t elapsed) {
+void send_lines(int64_t elapsed, int shown) {
     Move first_ponder = ponder_move;
-    // A level may search more lines than the interface asked for; it sees only those it asked for.
-    const int shown = std::min(root_line_count, multi_pv);
+    shown = std::min(shown, root_line_count);
     for (int k = 0; k < shown; ++k) {
         send_variation(elapsed, root_lines[k].move, root_lines[k].score, root_lines_depth, k + 1);
         // The move to ponder on is the first line's.
@@ -148,7 +147,8 @@ void send_lines(int64_t elapsed) {
 }
 
 void report_lines(int depth) {
-    if (depth > 8) send_lines(tick_us() - search_start_time);
+    // A level may search more lines than the interface asked for; it sees only those it asked for.
+    if (depth > 8) send_lines(tick_us() - search_start_time, multi_pv);
 }
 
 void report_depth_started(int depth) {

@@ -154,7 +154,7 @@ void run_go() {
     previous_depth = best_depth;
     unwind_to_root();
     const bool several = root_line_count > 1;
-    if (several && multi_pv > 1) send_lines(tick_us() - search_start_time);
+    if (several && multi_pv > 1) send_lines(tick_us() - search_start_time, multi_pv);
     if (!several || !level.full)
         send_pv_info(tick_us() - search_start_time, best_score);
     send_bestmove();
