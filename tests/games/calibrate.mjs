@@ -21,6 +21,16 @@ import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
+// The small matches running; an interrupted calibration ends them (their engines then see the
+// end of their input and quit).
+const running = new Set();
+for (const signal of ['SIGINT', 'SIGTERM']) {
+  process.on(signal, () => {
+    for (const child of running) child.kill('SIGTERM');
+    process.exit(130);
+  });
+}
+
 function parseArgs(argv) {
   const args = {
     engine: join(here, '../../build/velkaro'), stockfish: '/usr/games/stockfish', suite: 'stockfish',
@@ -77,9 +87,11 @@ function runChunk(args, pairing, games, openingsFile) {
   for (const o of pairing.option2) argv.push('--option2', o);
   return new Promise((done) => {
     const child = spawn(process.execPath, argv, { stdio: ['ignore', 'pipe', 'inherit'] });
+    running.add(child);
     let out = '';
     child.stdout.on('data', (d) => { out += d; });
     child.on('exit', () => {
+      running.delete(child);
       const m = /Summary: games \d+ wins (\d+) draws (\d+) losses (\d+) faults (\d+)/.exec(out);
       for (const line of out.split('\n')) if (line.includes('FAULT')) console.error(`${pairing.label}: ${line}`);
       if (!m) {
