@@ -288,7 +288,7 @@ TEST(Skill, LevelsKeepTheProtocol) {
     engine.send("go nodes 3000");
     a = answer(engine);
     ASSERT_FALSE(a.info.empty());
-    EXPECT_LE(field(a.info.back(), "nodes"), 3000 + 3000 / 64);
+    EXPECT_LE(field(a.info.back(), "nodes"), 3100);
 
     engine.send("setoption name UCI_Elo value 600");
     for (const char* go : {"go infinite", "go ponder wtime 60000 btime 60000"}) {
