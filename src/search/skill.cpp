@@ -8,7 +8,10 @@
 
 namespace {
 // The levels' parameters at anchor Elos; between two anchors the node budget is interpolated
-// geometrically and the spread linearly.
+// geometrically and the spread linearly. Fitted by tests/games/calibrate.mjs at 5 s + 50 ms a
+// game: from 1350 up against Stockfish 15.1's limited levels, below 1350 by games between the
+// levels. Up to about 1350 a budget covers one ply in the middlegame, and the spread and the
+// number of lines make the difference.
 struct Anchor {
     int elo;
     double nodes;
