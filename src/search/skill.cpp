@@ -24,15 +24,8 @@ constexpr Anchor anchors[] = {
     {2100, 220000, 3, 3}, {2400, 1200000, 1, 0},
 };
 
-uint64_t rng_state = 0x9E3779B97F4A7C15ull;
-
-// splitmix64: small, fast and well mixed, enough for a move choice.
-uint64_t next_random() {
-    uint64_t z = (rng_state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
+// The move choice's generator, reseeded every game.
+std::mt19937_64 choice_random(1);
 }  // namespace
 
 int skill_level_elo(int level) {
@@ -69,11 +62,11 @@ LevelPlan level_plan() { return level_plan_at(limit_strength ? level_elo : skill
 
 void seed_level_choice() {
     if (fixed_level_seed) {
-        rng_state = fixed_level_seed;
+        choice_random.seed(fixed_level_seed);
         return;
     }
     std::random_device entropy;
-    rng_state = (uint64_t(entropy()) << 32) ^ entropy();
+    choice_random.seed((uint64_t(entropy()) << 32) ^ entropy());
 }
 
 int choose_root_line(const RootLine* lines, int count, const LevelPlan& plan) {
@@ -86,7 +79,7 @@ int choose_root_line(const RootLine* lines, int count, const LevelPlan& plan) {
         weight[k] = std::exp(-deficit / plan.spread);
         total += weight[k];
     }
-    double pick = double(next_random() >> 11) * 0x1.0p-53 * total;
+    double pick = std::uniform_real_distribution<double>(0, total)(choice_random);
     for (int k = 0; k < count; ++k) {
         pick -= weight[k];
         if (pick < 0) return k;
