@@ -37,13 +37,13 @@ Bitboard walk(Square s, Bitboard occupied, bool diagonal) {
 
 // Puts an occupancy on the board, rotated layouts included (no men: only the lookups read it).
 void set_occupancy(Bitboard occupied) {
-    board.occupied = occupied;
-    board.occ_files = board.occ_diag_a8h1 = board.occ_diag_a1h8 = 0;
+    bt.board.occupied = occupied;
+    bt.board.occ_files = bt.board.occ_diag_a8h1 = bt.board.occ_diag_a1h8 = 0;
     for (Square s = 0; s < 64; ++s)
         if (occupied >> s & 1) {
-            board.occ_files |= 1ull << rotation_map[0][s];
-            board.occ_diag_a8h1 |= 1ull << rotation_map[1][s];
-            board.occ_diag_a1h8 |= 1ull << rotation_map[2][s];
+            bt.board.occ_files |= 1ull << rotation_map[0][s];
+            bt.board.occ_diag_a8h1 |= 1ull << rotation_map[1][s];
+            bt.board.occ_diag_a1h8 |= 1ull << rotation_map[2][s];
         }
 }
 
@@ -289,11 +289,11 @@ TEST(AttackInfo, MatchesWalkedAttacksOnRandomBoards) {
         read_fen(fen.c_str());
         compute_attack_info();
 
-        const Bitboard occupied = board.occupied;
+        const Bitboard occupied = bt.board.occupied;
         Bitboard attacks[2] = {0, 0}, checkers[2] = {0, 0}, blockers[2] = {0, 0};
-        const Square king[2] = {board.white_king_sq, board.black_king_sq};
+        const Square king[2] = {bt.board.white_king_sq, bt.board.black_king_sq};
         for (Square s = 0; s < 64; ++s) {
-            const int code = board.piece_on[s];
+            const int code = bt.board.piece_on[s];
             if (!code) continue;
             const Colour c = colour_of(code);
             const Bitboard a = walked_attacks(code, s, occupied);
@@ -302,14 +302,14 @@ TEST(AttackInfo, MatchesWalkedAttacksOnRandomBoards) {
         }
         static constexpr int lines[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
         for (Colour c : {WHITE, BLACK}) {
-            const uint8_t* pinner = c == WHITE ? white_king_pinner : black_king_pinner;
+            const uint8_t* pinner = c == WHITE ? bt.white_king_pinner : bt.black_king_pinner;
             for (const auto& d : lines) {
                 const bool diagonal = d[0] && d[1];
                 Square first = -1;
                 for (int f = file_of(king[c]) + d[0], r = rank_of(king[c]) + d[1]; f >= 0 && f < 8 && r >= 0 && r < 8;
                      f += d[0], r += d[1]) {
                     const Square t = make_square(f, r);
-                    const int code = board.piece_on[t];
+                    const int code = bt.board.piece_on[t];
                     if (!code) continue;
                     if (first < 0) {
                         first = t;
@@ -326,12 +326,12 @@ TEST(AttackInfo, MatchesWalkedAttacksOnRandomBoards) {
                 }
             }
         }
-        EXPECT_EQ(cur->white_attacks, attacks[WHITE]);
-        EXPECT_EQ(cur->black_attacks, attacks[BLACK]);
-        EXPECT_EQ(cur->white_king_checkers, checkers[WHITE]);
-        EXPECT_EQ(cur->black_king_checkers, checkers[BLACK]);
-        EXPECT_EQ(cur->white_king_blockers, blockers[WHITE]);
-        EXPECT_EQ(cur->black_king_blockers, blockers[BLACK]);
+        EXPECT_EQ(bt.cur->white_attacks, attacks[WHITE]);
+        EXPECT_EQ(bt.cur->black_attacks, attacks[BLACK]);
+        EXPECT_EQ(bt.cur->white_king_checkers, checkers[WHITE]);
+        EXPECT_EQ(bt.cur->black_king_checkers, checkers[BLACK]);
+        EXPECT_EQ(bt.cur->white_king_blockers, blockers[WHITE]);
+        EXPECT_EQ(bt.cur->black_king_blockers, blockers[BLACK]);
         if (HasFailure()) break;
     }
 }

@@ -28,12 +28,12 @@ void set_up(const std::string& fen) {
 
 // Evaluates the current record by the full road: its cache slot is emptied first.
 void evaluate_fully() {
-    eval_cache[cur->key & 0x7FFF] = 0;
+    et.eval_cache[bt.cur->key & 0x7FFF] = 0;
     evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
 }
 
 // White's view of the current record's score.
-int white_score() { return board.white_to_move ? cur->static_eval : -cur->static_eval; }
+int white_score() { return bt.board.white_to_move ? bt.cur->static_eval : -bt.cur->static_eval; }
 
 constexpr Bitboard bb(Square s) { return 1ull << s; }
 constexpr Bitboard flip(Bitboard b) { return __builtin_bswap64(b); }
@@ -43,14 +43,14 @@ const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 
 TEST(Evaluate, StartPosition) {
     set_up(START);
     evaluate_fully();
-    EXPECT_EQ(cur->static_eval, 0);
-    EXPECT_EQ(cur->positional, 0);
-    EXPECT_EQ(cur->lazy_depth, 0);
-    EXPECT_EQ(cur->eval_flags, 0x03);
-    EXPECT_EQ(cur->white_attacks, 0xFFFF7Eull);
-    EXPECT_EQ(cur->black_attacks, 0x7EFFFF0000000000ull);
-    EXPECT_EQ(cur->white_king_checkers | cur->black_king_checkers, 0u);
-    EXPECT_EQ(cur->white_king_blockers | cur->black_king_blockers, 0u);
+    EXPECT_EQ(bt.cur->static_eval, 0);
+    EXPECT_EQ(bt.cur->positional, 0);
+    EXPECT_EQ(bt.cur->lazy_depth, 0);
+    EXPECT_EQ(bt.cur->eval_flags, 0x03);
+    EXPECT_EQ(bt.cur->white_attacks, 0xFFFF7Eull);
+    EXPECT_EQ(bt.cur->black_attacks, 0x7EFFFF0000000000ull);
+    EXPECT_EQ(bt.cur->white_king_checkers | bt.cur->black_king_checkers, 0u);
+    EXPECT_EQ(bt.cur->white_king_blockers | bt.cur->black_king_blockers, 0u);
 }
 
 const char* const some_fens[] = {
@@ -65,26 +65,26 @@ TEST(Evaluate, CacheGivesTheSameValues) {
     for (const char* fen : some_fens) {
         set_up(fen);
         evaluate_fully();
-        const PlyState first = *cur;
-        cur->lazy_depth = 9;
+        const PlyState first = *bt.cur;
+        bt.cur->lazy_depth = 9;
         evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
-        EXPECT_EQ(cur->static_eval, first.static_eval) << fen;
-        EXPECT_EQ(cur->positional, first.positional) << fen;
-        EXPECT_EQ(cur->lazy_depth, 0) << fen;
-        EXPECT_EQ(cur->white_attacks, first.white_attacks) << fen;
-        EXPECT_EQ(cur->black_attacks, first.black_attacks) << fen;
+        EXPECT_EQ(bt.cur->static_eval, first.static_eval) << fen;
+        EXPECT_EQ(bt.cur->positional, first.positional) << fen;
+        EXPECT_EQ(bt.cur->lazy_depth, 0) << fen;
+        EXPECT_EQ(bt.cur->white_attacks, first.white_attacks) << fen;
+        EXPECT_EQ(bt.cur->black_attacks, first.black_attacks) << fen;
         // The word in the slot is what answered: a changed score comes back as it is.
-        uint64_t& slot = eval_cache[cur->key & 0x7FFF];
+        uint64_t& slot = et.eval_cache[bt.cur->key & 0x7FFF];
         slot = (slot & ~0xFFFFull) | uint16_t(first.static_eval + 7);
         evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
-        EXPECT_EQ(cur->static_eval, first.static_eval + 7) << fen;
+        EXPECT_EQ(bt.cur->static_eval, first.static_eval + 7) << fen;
     }
 }
 
 // Moves the current record up one slot, so that record 0 acts as the parent.
 void push_child() {
-    ply_stack[1] = ply_stack[0];
-    cur = ply_stack + 1;
+    bt.ply_stack[1] = bt.ply_stack[0];
+    bt.cur = bt.ply_stack + 1;
 }
 
 // White has just moved; the parent has two lazy plies behind it and the window is (0, 1) from
@@ -97,17 +97,17 @@ TEST(Evaluate, LazyEstimateOutsideTheWindow) {
     for (const Row row : {Row{40, true}, Row{30, false}, Row{-32, false}, Row{-33, true}}) {
         set_up("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3");
         clear_eval_cache();
-        const int value = material_entry(cur->material).value;
+        const int value = material_entry(bt.cur->material).value;
         push_child();
-        ply_stack[0].lazy_depth = 2;
-        ply_stack[0].positional = row.estimate - value;
+        bt.ply_stack[0].lazy_depth = 2;
+        bt.ply_stack[0].positional = row.estimate - value;
         evaluate(0, 1, 0);
-        EXPECT_EQ(cur->lazy_depth, row.lazy ? 3 : 0) << row.estimate;
+        EXPECT_EQ(bt.cur->lazy_depth, row.lazy ? 3 : 0) << row.estimate;
         if (row.lazy) {
-            EXPECT_EQ(cur->static_eval, -row.estimate) << row.estimate;
-            EXPECT_EQ(cur->positional, row.estimate - value) << row.estimate;
+            EXPECT_EQ(bt.cur->static_eval, -row.estimate) << row.estimate;
+            EXPECT_EQ(bt.cur->positional, row.estimate - value) << row.estimate;
         }
-        cur = ply_stack;
+        bt.cur = bt.ply_stack;
     }
 }
 
@@ -116,8 +116,8 @@ TEST(Evaluate, PositionalGainOfQuietMoves) {
     const Move move = make_move_code(G1, F3);
     set_up("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3");
     evaluate_fully();
-    const int positional = cur->positional;
-    int16_t& gain = positional_gain[W_KNIGHT * 4095 + (move & 0xFFF)];
+    const int positional = bt.cur->positional;
+    int16_t& gain = bt.positional_gain[W_KNIGHT * 4095 + (move & 0xFFF)];
     clear_positional_gain();
     struct Row {
         int parent_positional, parent_lazy, captured, expected_gain;
@@ -131,13 +131,13 @@ TEST(Evaluate, PositionalGainOfQuietMoves) {
     };
     for (const Row& row : rows) {
         push_child();
-        ply_stack[0].positional = row.parent_positional;
-        ply_stack[0].lazy_depth = uint8_t(row.parent_lazy);
-        cur->captured = uint8_t(row.captured);
-        eval_cache[cur->key & 0x7FFF] = 0;
+        bt.ply_stack[0].positional = row.parent_positional;
+        bt.ply_stack[0].lazy_depth = uint8_t(row.parent_lazy);
+        bt.cur->captured = uint8_t(row.captured);
+        et.eval_cache[bt.cur->key & 0x7FFF] = 0;
         evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, move);
         EXPECT_EQ(gain, row.expected_gain) << row.parent_positional - positional;
-        cur = ply_stack;
+        bt.cur = bt.ply_stack;
     }
     clear_positional_gain();
 }
@@ -162,17 +162,17 @@ TEST(Evaluate, MaterialOverflow) {
     };
     for (const Row& row : rows) {
         set_up(row.fen);
-        if (row.marked) cur->material |= MATERIAL_OVERFLOW;
-        else cur->material &= ~MATERIAL_OVERFLOW;
+        if (row.marked) bt.cur->material |= MATERIAL_OVERFLOW;
+        else bt.cur->material &= ~MATERIAL_OVERFLOW;
         evaluate_fully();
         if (row.fallback) {
-            EXPECT_EQ((cur->material & MATERIAL_OVERFLOW) != 0, row.marked) << row.fen;
-            EXPECT_EQ(cur->eval_flags, row.flags) << row.fen;
-            EXPECT_EQ(white_score() - cur->positional, material_fallback()) << row.fen;
+            EXPECT_EQ((bt.cur->material & MATERIAL_OVERFLOW) != 0, row.marked) << row.fen;
+            EXPECT_EQ(bt.cur->eval_flags, row.flags) << row.fen;
+            EXPECT_EQ(white_score() - bt.cur->positional, material_fallback()) << row.fen;
         } else {
-            EXPECT_EQ(cur->material & MATERIAL_OVERFLOW, 0u) << row.fen;
-            EXPECT_EQ(cur->eval_flags, material_entry(cur->material).flags) << row.fen;
-            EXPECT_EQ(white_score() - cur->positional, material_entry(cur->material).value) << row.fen;
+            EXPECT_EQ(bt.cur->material & MATERIAL_OVERFLOW, 0u) << row.fen;
+            EXPECT_EQ(bt.cur->eval_flags, material_entry(bt.cur->material).flags) << row.fen;
+            EXPECT_EQ(white_score() - bt.cur->positional, material_entry(bt.cur->material).value) << row.fen;
         }
     }
 }
@@ -184,7 +184,7 @@ TEST(Evaluate, FiftyMoveScaling) {
             set_up(fen);
             evaluate_fully();
             const int unscaled = white_score();
-            cur->fifty = uint8_t(fifty);
+            bt.cur->fifty = uint8_t(fifty);
             evaluate_fully();
             const int expected = fifty > 50 ? (114 - fifty) * unscaled / 64 : unscaled;
             EXPECT_EQ(white_score(), expected) << fen << " fifty " << fifty;
@@ -212,8 +212,8 @@ TEST(Evaluate, LoneMinorDraws) {
     for (const Row& row : rows) {
         set_up(row.fen);
         evaluate_fully();
-        if (row.drawn) EXPECT_EQ(cur->static_eval, 0) << row.fen;
-        else EXPECT_NE(cur->static_eval, 0) << row.fen;
+        if (row.drawn) EXPECT_EQ(bt.cur->static_eval, 0) << row.fen;
+        else EXPECT_NE(bt.cur->static_eval, 0) << row.fen;
     }
 }
 
@@ -373,12 +373,12 @@ std::string random_fen(Rng& rng) {
 // (A third, the bishop-and-knight corner term at a score of exactly 0 before it, which always
 // takes black's branch, cannot be told from the position; this sample never lands on it.)
 bool deliberately_asymmetric() {
-    auto count = [](int code) { return popcount(board.piece_bb[code]); };
+    auto count = [](int code) { return popcount(bt.board.piece_bb[code]); };
     for (int side = 0; side <= 8; side += 8) {
         const int other = 8 - side;
-        const Bitboard pieces = board.piece_bb[side] & ~board.piece_bb[side + W_PAWN] & ~board.piece_bb[side + W_KING];
-        const Bitboard other_pieces = board.piece_bb[other] & ~board.piece_bb[other + W_PAWN] & ~board.piece_bb[other + W_KING];
-        if (pieces == board.piece_bb[side + W_KNIGHT] && count(side + W_KNIGHT) == 2 && !count(side + W_PAWN) &&
+        const Bitboard pieces = bt.board.piece_bb[side] & ~bt.board.piece_bb[side + W_PAWN] & ~bt.board.piece_bb[side + W_KING];
+        const Bitboard other_pieces = bt.board.piece_bb[other] & ~bt.board.piece_bb[other + W_PAWN] & ~bt.board.piece_bb[other + W_KING];
+        if (pieces == bt.board.piece_bb[side + W_KNIGHT] && count(side + W_KNIGHT) == 2 && !count(side + W_PAWN) &&
             !other_pieces && count(other + W_PAWN))
             return true;
     }
@@ -391,8 +391,8 @@ bool deliberately_asymmetric() {
         default: return 0;
         }
     };
-    if (popcount(shut_in(board.white_king_sq) & board.piece_bb[W_ROOK]) >= 2) return true;
-    if (popcount(flip(shut_in(board.black_king_sq ^ 56)) & board.piece_bb[B_ROOK]) >= 2) return true;
+    if (popcount(shut_in(bt.board.white_king_sq) & bt.board.piece_bb[W_ROOK]) >= 2) return true;
+    if (popcount(flip(shut_in(bt.board.black_king_sq ^ 56)) & bt.board.piece_bb[B_ROOK]) >= 2) return true;
     return false;
 }
 
@@ -404,9 +404,9 @@ struct Seen {
 Seen evaluate_fen(const std::string& fen) {
     set_up(fen);
     evaluate_fully();
-    return {cur->static_eval, cur->positional, cur->eval_flags,
-            cur->white_attacks, cur->black_attacks, cur->white_king_checkers, cur->black_king_checkers,
-            cur->white_king_blockers, cur->black_king_blockers};
+    return {bt.cur->static_eval, bt.cur->positional, bt.cur->eval_flags,
+            bt.cur->white_attacks, bt.cur->black_attacks, bt.cur->white_king_checkers, bt.cur->black_king_checkers,
+            bt.cur->white_king_blockers, bt.cur->black_king_blockers};
 }
 
 // Exchanges the white and black meanings of the flag bits; the ending code stays.
@@ -419,8 +419,8 @@ TEST(Evaluate, ColourMirror) {
         const std::string fen = random_fen(rng);
         set_up(fen);
         // A side to move that could take the king: not a position.
-        if (board.white_to_move ? (cur->white_attacks & bb(board.black_king_sq))
-                                : (cur->black_attacks & bb(board.white_king_sq)))
+        if (bt.board.white_to_move ? (bt.cur->white_attacks & bb(bt.board.black_king_sq))
+                                : (bt.cur->black_attacks & bb(bt.board.white_king_sq)))
             continue;
         if (deliberately_asymmetric()) continue;
         const Seen a = evaluate_fen(fen);
@@ -473,29 +473,29 @@ const char* const attack_fens[] = {
 void expect_sets_match_attack_info(const std::string& fen) {
     set_up(fen);
     evaluate_fully();
-    const PlyState full = *cur;
+    const PlyState full = *bt.cur;
     uint8_t white_pinner[64], black_pinner[64];
-    std::copy(std::begin(white_king_pinner), std::end(white_king_pinner), white_pinner);
-    std::copy(std::begin(black_king_pinner), std::end(black_king_pinner), black_pinner);
+    std::copy(std::begin(bt.white_king_pinner), std::end(bt.white_king_pinner), white_pinner);
+    std::copy(std::begin(bt.black_king_pinner), std::end(bt.black_king_pinner), black_pinner);
 
     compute_attack_info();
-    EXPECT_EQ(cur->white_attacks, full.white_attacks) << fen;
-    EXPECT_EQ(cur->black_attacks, full.black_attacks) << fen;
-    EXPECT_EQ(cur->white_king_checkers, full.white_king_checkers) << fen;
-    EXPECT_EQ(cur->black_king_checkers, full.black_king_checkers) << fen;
-    const Bitboard white_extra = between_checking_sliders(full.white_king_checkers, board.white_king_sq);
-    const Bitboard black_extra = between_checking_sliders(full.black_king_checkers, board.black_king_sq);
-    EXPECT_EQ(cur->white_king_blockers, full.white_king_blockers & ~white_extra) << fen;
-    EXPECT_EQ(cur->black_king_blockers, full.black_king_blockers & ~black_extra) << fen;
+    EXPECT_EQ(bt.cur->white_attacks, full.white_attacks) << fen;
+    EXPECT_EQ(bt.cur->black_attacks, full.black_attacks) << fen;
+    EXPECT_EQ(bt.cur->white_king_checkers, full.white_king_checkers) << fen;
+    EXPECT_EQ(bt.cur->black_king_checkers, full.black_king_checkers) << fen;
+    const Bitboard white_extra = between_checking_sliders(full.white_king_checkers, bt.board.white_king_sq);
+    const Bitboard black_extra = between_checking_sliders(full.black_king_checkers, bt.board.black_king_sq);
+    EXPECT_EQ(bt.cur->white_king_blockers, full.white_king_blockers & ~white_extra) << fen;
+    EXPECT_EQ(bt.cur->black_king_blockers, full.black_king_blockers & ~black_extra) << fen;
     EXPECT_EQ(full.white_king_blockers & white_extra, white_extra) << fen;
     EXPECT_EQ(full.black_king_blockers & black_extra, black_extra) << fen;
-    for (Bitboard b = cur->white_king_blockers; b;) {
+    for (Bitboard b = bt.cur->white_king_blockers; b;) {
         const Square s = pop_lsb(b);
-        EXPECT_EQ(white_king_pinner[s], white_pinner[s]) << fen << " square " << s;
+        EXPECT_EQ(bt.white_king_pinner[s], white_pinner[s]) << fen << " square " << s;
     }
-    for (Bitboard b = cur->black_king_blockers; b;) {
+    for (Bitboard b = bt.cur->black_king_blockers; b;) {
         const Square s = pop_lsb(b);
-        EXPECT_EQ(black_king_pinner[s], black_pinner[s]) << fen << " square " << s;
+        EXPECT_EQ(bt.black_king_pinner[s], black_pinner[s]) << fen << " square " << s;
     }
 }
 
@@ -521,16 +521,16 @@ const char* const playout_fens[] = {
 // Makes m for the side to move and evaluates the new record; false when m left the mover's
 // king attacked.
 bool make_and_evaluate(Move m) {
-    const bool white = board.white_to_move;
-    if (white) make_move<WHITE, false>(m);
-    else make_move<BLACK, false>(m);
-    eval_cache[cur->key & 0x7FFF] = 0;
+    const bool white = bt.board.white_to_move;
+    if (white) make_move<WHITE>(m);
+    else make_move<BLACK>(m);
+    et.eval_cache[bt.cur->key & 0x7FFF] = 0;
     evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, m);
-    return !(white ? cur->white_king_checkers : cur->black_king_checkers);
+    return !(white ? bt.cur->white_king_checkers : bt.cur->black_king_checkers);
 }
 
 void take_back(Move m) {
-    if (board.white_to_move) unmake_move_black(m);
+    if (bt.board.white_to_move) unmake_move_black(m);
     else unmake_move_white(m);
 }
 
@@ -543,7 +543,7 @@ TEST(Evaluate, AfterMovesAsFromScratch) {
             set_up(fen);
             for (int ply = 0; ply < 80; ++ply) {
                 MoveWord list[256];
-                const bool check = board.white_to_move ? cur->white_king_checkers : cur->black_king_checkers;
+                const bool check = bt.board.white_to_move ? bt.cur->white_king_checkers : bt.cur->black_king_checkers;
                 MoveWord* const end = check ? gen_evasions(list, ~0ull) : gen_quiets(gen_captures(list, ~0ull));
                 Move legal[256];
                 int n = 0;
@@ -555,32 +555,32 @@ TEST(Evaluate, AfterMovesAsFromScratch) {
                 if (!n) break;
                 const Move m = legal[rng.below(n)];
                 make_and_evaluate(m);
-                const PlyState played = *cur;
-                PlyState* const at = cur;
+                const PlyState played = *bt.cur;
+                PlyState* const at = bt.cur;
 
-                PlyState* const scratch = ply_stack + 600;
+                PlyState* const scratch = bt.ply_stack + 600;
                 *scratch = PlyState{};
                 scratch->castling = played.castling;
                 scratch->fifty = played.fifty;
                 scratch->ep_square = played.ep_square;
-                cur = scratch;
-                eval_cache[played.key & 0x7FFF] = 0;
+                bt.cur = scratch;
+                et.eval_cache[played.key & 0x7FFF] = 0;
                 setup_position();
                 const std::string where = std::string(fen) + " ply " + std::to_string(ply);
-                EXPECT_EQ(cur->key, played.key) << where;
-                EXPECT_EQ(cur->static_eval, played.static_eval) << where;
+                EXPECT_EQ(bt.cur->key, played.key) << where;
+                EXPECT_EQ(bt.cur->static_eval, played.static_eval) << where;
                 // Pawn endings leave the positional part as the record held it.
-                if (material_phase(cur->material)) {
-                    EXPECT_EQ(cur->positional, played.positional) << where;
+                if (material_phase(bt.cur->material)) {
+                    EXPECT_EQ(bt.cur->positional, played.positional) << where;
                 }
-                EXPECT_EQ(cur->eval_flags, played.eval_flags) << where;
-                EXPECT_EQ(cur->white_attacks, played.white_attacks) << where;
-                EXPECT_EQ(cur->black_attacks, played.black_attacks) << where;
-                EXPECT_EQ(cur->white_king_checkers, played.white_king_checkers) << where;
-                EXPECT_EQ(cur->black_king_checkers, played.black_king_checkers) << where;
-                EXPECT_EQ(cur->white_king_blockers, played.white_king_blockers) << where;
-                EXPECT_EQ(cur->black_king_blockers, played.black_king_blockers) << where;
-                cur = at;
+                EXPECT_EQ(bt.cur->eval_flags, played.eval_flags) << where;
+                EXPECT_EQ(bt.cur->white_attacks, played.white_attacks) << where;
+                EXPECT_EQ(bt.cur->black_attacks, played.black_attacks) << where;
+                EXPECT_EQ(bt.cur->white_king_checkers, played.white_king_checkers) << where;
+                EXPECT_EQ(bt.cur->black_king_checkers, played.black_king_checkers) << where;
+                EXPECT_EQ(bt.cur->white_king_blockers, played.white_king_blockers) << where;
+                EXPECT_EQ(bt.cur->black_king_blockers, played.black_king_blockers) << where;
+                bt.cur = at;
             }
         }
     }

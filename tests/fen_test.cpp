@@ -26,26 +26,26 @@ std::string set_up(const std::string& fen) {
 
 TEST(Fen, StartPositionMatchesNewGame) {
     new_game();
-    const PlyState fresh = *cur;
+    const PlyState fresh = *bt.cur;
     EXPECT_TRUE(position_ready);
     EXPECT_EQ(set_up(START), "");
-    EXPECT_EQ(cur->key, fresh.key);
-    EXPECT_EQ(cur->pawn_key, fresh.pawn_key);
-    EXPECT_EQ(cur->material, fresh.material);
-    EXPECT_EQ(cur->psq, fresh.psq);
-    EXPECT_EQ(board.occupied, 0xFFFF00000000FFFFull);
-    EXPECT_EQ(board.piece_bb[WHITE_PIECES], 0xFFFFull);
-    EXPECT_EQ(board.piece_bb[W_DARK_BISHOP], 1ull << C1);
-    EXPECT_EQ(board.piece_bb[W_LIGHT_BISHOP], 1ull << F1);
-    EXPECT_EQ(board.piece_bb[B_LIGHT_BISHOP], 1ull << C8);
-    EXPECT_EQ(board.piece_bb[B_DARK_BISHOP], 1ull << F8);
-    EXPECT_EQ(board.white_king_sq, E1);
-    EXPECT_EQ(board.black_king_sq, E8);
-    EXPECT_EQ(cur->castling, 15);
-    EXPECT_EQ(material_phase(cur->material), 32);
-    EXPECT_EQ(cur->material & MATERIAL_OVERFLOW, 0u);
-    EXPECT_EQ(cur, ply_stack);
-    EXPECT_EQ(rep_top, 0);
+    EXPECT_EQ(bt.cur->key, fresh.key);
+    EXPECT_EQ(bt.cur->pawn_key, fresh.pawn_key);
+    EXPECT_EQ(bt.cur->material, fresh.material);
+    EXPECT_EQ(bt.cur->psq, fresh.psq);
+    EXPECT_EQ(bt.board.occupied, 0xFFFF00000000FFFFull);
+    EXPECT_EQ(bt.board.piece_bb[WHITE_PIECES], 0xFFFFull);
+    EXPECT_EQ(bt.board.piece_bb[W_DARK_BISHOP], 1ull << C1);
+    EXPECT_EQ(bt.board.piece_bb[W_LIGHT_BISHOP], 1ull << F1);
+    EXPECT_EQ(bt.board.piece_bb[B_LIGHT_BISHOP], 1ull << C8);
+    EXPECT_EQ(bt.board.piece_bb[B_DARK_BISHOP], 1ull << F8);
+    EXPECT_EQ(bt.board.white_king_sq, E1);
+    EXPECT_EQ(bt.board.black_king_sq, E8);
+    EXPECT_EQ(bt.cur->castling, 15);
+    EXPECT_EQ(material_phase(bt.cur->material), 32);
+    EXPECT_EQ(bt.cur->material & MATERIAL_OVERFLOW, 0u);
+    EXPECT_EQ(bt.cur, bt.ply_stack);
+    EXPECT_EQ(bt.rep_top, 0);
 }
 
 // The keys of a position, recomputed here from the board by their definition.
@@ -59,26 +59,26 @@ TEST(Fen, KeysFollowTheirComposition) {
         uint32_t material = 0;
         PhaseScore psq = 0;
         for (Square s = 0; s < 64; ++s) {
-            const int c = board.piece_on[s];
+            const int c = bt.board.piece_on[s];
             if (!c) continue;
             key ^= zobrist_piece[c][s];
             if ((c & 7) == W_PAWN || (c & 7) == W_KING) pawn_key ^= zobrist_piece[c][s];
             material += material_delta[c];
             psq += psq_table[c][s];
             for (int row = 0; row < 3; ++row) {
-                const Bitboard rotated = row == 0 ? board.occ_files : row == 1 ? board.occ_diag_a8h1 : board.occ_diag_a1h8;
+                const Bitboard rotated = row == 0 ? bt.board.occ_files : row == 1 ? bt.board.occ_diag_a8h1 : bt.board.occ_diag_a1h8;
                 EXPECT_TRUE(rotated >> rotation_map[row][s] & 1) << s;
             }
         }
-        key ^= zobrist_castle[cur->castling];
-        pawn_key ^= zobrist_castle[cur->castling];
-        if (cur->ep_square) key ^= zobrist_ep[cur->ep_square & 7];
-        if (board.white_to_move) key ^= zobrist_side;
-        EXPECT_EQ(cur->key, key);
-        EXPECT_EQ(cur->pawn_key, pawn_key);
-        EXPECT_EQ(cur->material, material);
-        EXPECT_EQ(cur->psq, psq);
-        EXPECT_EQ(popcount(board.occ_files), popcount(board.occupied));
+        key ^= zobrist_castle[bt.cur->castling];
+        pawn_key ^= zobrist_castle[bt.cur->castling];
+        if (bt.cur->ep_square) key ^= zobrist_ep[bt.cur->ep_square & 7];
+        if (bt.board.white_to_move) key ^= zobrist_side;
+        EXPECT_EQ(bt.cur->key, key);
+        EXPECT_EQ(bt.cur->pawn_key, pawn_key);
+        EXPECT_EQ(bt.cur->material, material);
+        EXPECT_EQ(bt.cur->psq, psq);
+        EXPECT_EQ(popcount(bt.board.occ_files), popcount(bt.board.occupied));
     }
 }
 
@@ -96,7 +96,7 @@ TEST(Fen, OverflowMarksCountsTheSignatureCannotHold) {
     };
     for (const Row& row : rows) {
         set_up(row.fen);
-        EXPECT_EQ((cur->material & MATERIAL_OVERFLOW) != 0, row.overflow) << row.fen;
+        EXPECT_EQ((bt.cur->material & MATERIAL_OVERFLOW) != 0, row.overflow) << row.fen;
     }
 }
 
@@ -112,12 +112,12 @@ TEST(Fen, CastlingField) {
         {"kqKQ", 0},  {"QK", 0},   {"KQkqK", 0}, {"x", 0},
     };
     set_up("r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1");
-    const uint64_t key = cur->key, pawn_key = cur->pawn_key;
+    const uint64_t key = bt.cur->key, pawn_key = bt.cur->pawn_key;
     for (const Row& row : rows) {
         EXPECT_EQ(set_up(std::string("r3k2r/8/8/8/8/8/8/R3K2R w ") + row.field + " - 0 1"), "") << row.field;
-        EXPECT_EQ(cur->castling, row.value) << row.field;
-        EXPECT_EQ(cur->key, key ^ zobrist_castle[row.value]) << row.field;
-        EXPECT_EQ(cur->pawn_key, pawn_key ^ zobrist_castle[row.value]) << row.field;
+        EXPECT_EQ(bt.cur->castling, row.value) << row.field;
+        EXPECT_EQ(bt.cur->key, key ^ zobrist_castle[row.value]) << row.field;
+        EXPECT_EQ(bt.cur->pawn_key, pawn_key ^ zobrist_castle[row.value]) << row.field;
     }
 }
 
@@ -153,7 +153,7 @@ TEST(Fen, Chess960CastlingFields) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fen);
         EXPECT_EQ(set_up(row.fen), row.reported ? "error positional: castle illegale\n" : "");
-        EXPECT_EQ(cur->castling, row.value);
+        EXPECT_EQ(bt.cur->castling, row.value);
         EXPECT_TRUE(position_ready);
         for (int i = 0; i < 4; ++i) {
             if (row.value >> i & 1) {
@@ -163,7 +163,7 @@ TEST(Fen, Chess960CastlingFields) {
     }
     // Both spellings of one position give one key; an inner rook's right keys apart from the
     // outer one's, while standard chess keeps its keys whatever the spelling.
-    auto key_of = [](const char* fen) { set_up(fen); return cur->key; };
+    auto key_of = [](const char* fen) { set_up(fen); return bt.cur->key; };
     EXPECT_EQ(key_of("nrkbqrbn/pppppppp/8/8/8/8/PPPPPPPP/NRKBQRBN w FBfb - 0 1"),
               key_of("nrkbqrbn/pppppppp/8/8/8/8/PPPPPPPP/NRKBQRBN w KQkq - 0 1"));
     EXPECT_NE(key_of("4k3/8/8/8/8/8/8/RR2K3 w Q - 0 1"), key_of("4k3/8/8/8/8/8/8/RR2K3 w B - 0 1"));
@@ -202,34 +202,34 @@ TEST(Fen, EnPassantField) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fen);
         set_up(row.fen);
-        EXPECT_EQ(cur->ep_square, row.ep);
+        EXPECT_EQ(bt.cur->ep_square, row.ep);
         // The key holds the file's key exactly when a square is recorded.
-        const uint64_t key = cur->key;
+        const uint64_t key = bt.cur->key;
         const std::string fen = row.fen;
         const size_t fifth = fen.rfind(' ', fen.rfind(' ') - 1);
         const size_t fourth = fen.rfind(' ', fifth - 1);
         set_up(fen.substr(0, fourth + 1) + "-" + fen.substr(fifth));
-        EXPECT_EQ(key, cur->key ^ (row.ep ? zobrist_ep[row.ep & 7] : 0));
+        EXPECT_EQ(key, bt.cur->key ^ (row.ep ? zobrist_ep[row.ep & 7] : 0));
     }
 }
 
 TEST(Fen, CountersAndSide) {
     set_up("4k3/8/8/8/8/8/8/4K3 w - - 45 1");
-    EXPECT_EQ(cur->fifty, 45);
-    const uint64_t key = cur->key;
+    EXPECT_EQ(bt.cur->fifty, 45);
+    const uint64_t key = bt.cur->key;
     set_up("4k3/8/8/8/8/8/8/4K3 w - - 45 99");
-    EXPECT_EQ(cur->key, key);
+    EXPECT_EQ(bt.cur->key, key);
     set_up("4k3/8/8/8/8/8/8/4K3 w - - 300 1");
-    EXPECT_EQ(cur->fifty, 255);  // saturates, so the position stays a fifty-move draw
+    EXPECT_EQ(bt.cur->fifty, 255);  // saturates, so the position stays a fifty-move draw
     set_up("4k3/8/8/8/8/8/8/4K3 w - - -5 1");
-    EXPECT_EQ(cur->fifty, 0);
+    EXPECT_EQ(bt.cur->fifty, 0);
     set_up("4k3/8/8/8/8/8/8/4K3 w - - x 1");
-    EXPECT_EQ(cur->fifty, 0);
+    EXPECT_EQ(bt.cur->fifty, 0);
     set_up("4k3/8/8/8/8/8/8/4K3 b - - 0 1");
-    EXPECT_EQ(board.white_to_move, 0);
-    EXPECT_EQ(cur->key, key ^ zobrist_side);
+    EXPECT_EQ(bt.board.white_to_move, 0);
+    EXPECT_EQ(bt.cur->key, key ^ zobrist_side);
     set_up("4k3/8/8/8/8/8/8/4K3 x - - 0 1");  // an unknown side leaves the side as it was
-    EXPECT_EQ(board.white_to_move, 0);
+    EXPECT_EQ(bt.board.white_to_move, 0);
 }
 
 TEST(Fen, ReturnsThePlaceAfterTheLastField) {
@@ -314,9 +314,9 @@ TEST(Fen, PositionErrors) {
 
 TEST(Fen, RightsWithoutTheirMenAreDropped) {
     set_up("r3k2r/8/8/8/8/8/8/4K2R w KQkq - 0 1");
-    EXPECT_EQ(cur->castling, CASTLE_WK | CASTLE_BK | CASTLE_BQ);
+    EXPECT_EQ(bt.cur->castling, CASTLE_WK | CASTLE_BK | CASTLE_BQ);
     set_up("r3k2r/8/8/8/8/8/3K4/R6R w KQkq - 0 1");  // the king off its first rank
-    EXPECT_EQ(cur->castling, CASTLE_BK | CASTLE_BQ);
+    EXPECT_EQ(bt.cur->castling, CASTLE_BK | CASTLE_BQ);
 }
 
 TEST(Fen, PlacementNeverLeavesTheBoard) {
@@ -334,14 +334,14 @@ TEST(Fen, PlacementNeverLeavesTheBoard) {
     for (const Row& row : rows) {
         read_placement(row.same_as);
         uint8_t expected[64];
-        std::memcpy(expected, board.piece_on, 64);
+        std::memcpy(expected, bt.board.piece_on, 64);
         read_placement(row.placement);
-        EXPECT_EQ(0, std::memcmp(expected, board.piece_on, 64)) << row.placement;
+        EXPECT_EQ(0, std::memcmp(expected, bt.board.piece_on, 64)) << row.placement;
     }
     std::string wide(5000, 'Q');
     read_placement(wide.c_str());
-    EXPECT_EQ(board.piece_on[H8], W_QUEEN);
-    EXPECT_EQ(board.piece_on[A7], EMPTY);
+    EXPECT_EQ(bt.board.piece_on[H8], W_QUEEN);
+    EXPECT_EQ(bt.board.piece_on[A7], EMPTY);
 }
 
 // Random and mutated FEN text never breaks the board's invariants nor reads past the text.
@@ -374,31 +374,31 @@ TEST(Fen, HostileTextKeepsThePositionSound) {
         ASSERT_TRUE(rest >= text.c_str() && rest <= text.c_str() + text.size()) << text;
         Bitboard all = 0;
         for (Square s = 0; s < 64; ++s) {
-            const int c = board.piece_on[s];
+            const int c = bt.board.piece_on[s];
             ASSERT_TRUE(c != 8 && c < 16) << text;
             if (c) {
-                ASSERT_TRUE(board.piece_bb[c] >> s & 1) << text;
+                ASSERT_TRUE(bt.board.piece_bb[c] >> s & 1) << text;
                 all |= 1ull << s;
             }
         }
-        ASSERT_EQ(board.occupied, all) << text;
-        ASSERT_LT(board.white_king_sq, 64) << text;
-        ASSERT_LT(board.black_king_sq, 64) << text;
-        ASSERT_LT(cur->castling, 16) << text;
+        ASSERT_EQ(bt.board.occupied, all) << text;
+        ASSERT_LT(bt.board.white_king_sq, 64) << text;
+        ASSERT_LT(bt.board.black_king_sq, 64) << text;
+        ASSERT_LT(bt.cur->castling, 16) << text;
         // A right kept has its king on its first rank and its rook on the right's side of it.
         for (int i = 0; i < 4; ++i) {
-            if (!(cur->castling >> i & 1)) continue;
+            if (!(bt.cur->castling >> i & 1)) continue;
             const Square k = castle_king_home[i >> 1], r = castle_rook_home[i];
-            ASSERT_EQ(board.piece_on[k], i < 2 ? W_KING : B_KING) << text;
-            ASSERT_EQ(board.piece_on[r], i < 2 ? W_ROOK : B_ROOK) << text;
+            ASSERT_EQ(bt.board.piece_on[k], i < 2 ? W_KING : B_KING) << text;
+            ASSERT_EQ(bt.board.piece_on[r], i < 2 ? W_ROOK : B_ROOK) << text;
             ASSERT_EQ(rank_of(k), i < 2 ? 0 : 7) << text;
             ASSERT_EQ(rank_of(r), rank_of(k)) << text;
             ASSERT_TRUE(i & 1 ? file_of(r) < file_of(k) : file_of(r) > file_of(k)) << text;
         }
-        if (cur->ep_square) {
-            const int down = board.white_to_move ? -8 : 8;
-            ASSERT_EQ(board.piece_on[cur->ep_square], EMPTY) << text;
-            ASSERT_EQ(board.piece_on[cur->ep_square + down], board.white_to_move ? B_PAWN : W_PAWN) << text;
+        if (bt.cur->ep_square) {
+            const int down = bt.board.white_to_move ? -8 : 8;
+            ASSERT_EQ(bt.board.piece_on[bt.cur->ep_square], EMPTY) << text;
+            ASSERT_EQ(bt.board.piece_on[bt.cur->ep_square + down], bt.board.white_to_move ? B_PAWN : W_PAWN) << text;
         }
     }
     testing::internal::GetCapturedStdout();

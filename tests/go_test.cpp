@@ -53,9 +53,9 @@ const GoCase go_cases[] = {
 }  // namespace
 
 TEST(ParseGo, TimeBudgetTable) {
-    const uint8_t saved = board.white_to_move;
+    const uint8_t saved = bt.board.white_to_move;
     for (const GoCase& c : go_cases) {
-        board.white_to_move = c.white_to_move;
+        bt.board.white_to_move = c.white_to_move;
         parse_go(c.line);
         EXPECT_EQ(depth_limit, c.depth) << c.line;
         EXPECT_EQ(time_hard_limit, c.hard) << c.line;
@@ -65,15 +65,15 @@ TEST(ParseGo, TimeBudgetTable) {
         EXPECT_EQ(untimed_search, c.untimed) << c.line;
         EXPECT_EQ(pondering, c.ponder) << c.line;
     }
-    board.white_to_move = saved;
+    bt.board.white_to_move = saved;
     parse_go("stop");
 }
 
 // Whatever the clock, moves to go and increment, a clock-based budget stays within the clock
 // less the reserve, and the 5 ms floors hold wherever that leaves room for them.
 TEST(ParseGo, BudgetNeverPassesTheClock) {
-    const uint8_t saved = board.white_to_move;
-    board.white_to_move = 1;
+    const uint8_t saved = bt.board.white_to_move;
+    bt.board.white_to_move = 1;
     for (int64_t ms = 0; ms <= 40; ++ms)
         for (int mtg : {0, 1, 2, 30})
             for (int inc : {0, 5, 1000}) {
@@ -86,7 +86,7 @@ TEST(ParseGo, BudgetNeverPassesTheClock) {
                 EXPECT_GE(time_hard_limit, std::min<int64_t>(room, 5000)) << line;
                 EXPECT_GE(time_target, std::min<int64_t>(room, 5000)) << line;
             }
-    board.white_to_move = saved;
+    bt.board.white_to_move = saved;
     parse_go("stop");
 }
 

@@ -23,7 +23,7 @@ struct Snapshot {
     uint64_t key;
 };
 
-Snapshot take() { return {board, cur, rep_top, cur->key}; }
+Snapshot take() { return {bt.board, bt.cur, bt.rep_top, bt.cur->key}; }
 
 void expect_same_board(const Board& a, const Board& b, const std::string& where) {
     EXPECT_EQ(0, std::memcmp(a.piece_on, b.piece_on, sizeof a.piece_on)) << where;
@@ -38,27 +38,27 @@ void expect_same_board(const Board& a, const Board& b, const std::string& where)
 }
 
 void expect_restored(const Snapshot& s, const std::string& where) {
-    expect_same_board(s.b, board, where);
-    EXPECT_EQ(s.cur_at, cur) << where;
-    EXPECT_EQ(s.rep_top_at, rep_top) << where;
-    EXPECT_EQ(s.key, cur->key) << where;
+    expect_same_board(s.b, bt.board, where);
+    EXPECT_EQ(s.cur_at, bt.cur) << where;
+    EXPECT_EQ(s.rep_top_at, bt.rep_top) << where;
+    EXPECT_EQ(s.key, bt.cur->key) << where;
 }
 
 // The incremental record and board against a from-scratch set-up of the same position.
 void expect_matches_scratch(const std::string& where) {
-    const Board incremental = board;
-    const PlyState record = *cur;
+    const Board incremental = bt.board;
+    const PlyState record = *bt.cur;
     setup_position();
     EXPECT_EQ(position_error_count, 0) << where;
-    expect_same_board(board, incremental, where);
-    EXPECT_EQ(cur->key, record.key) << where;
-    EXPECT_EQ(cur->pawn_key, record.pawn_key) << where;
-    EXPECT_EQ(cur->material & ~MATERIAL_OVERFLOW, record.material & ~MATERIAL_OVERFLOW) << where;
-    EXPECT_EQ(cur->psq, record.psq) << where;
-    EXPECT_EQ(cur->castling, record.castling) << where;
-    EXPECT_EQ(rep_list[rep_top], record.key) << where;
-    *cur = record;
-    board = incremental;
+    expect_same_board(bt.board, incremental, where);
+    EXPECT_EQ(bt.cur->key, record.key) << where;
+    EXPECT_EQ(bt.cur->pawn_key, record.pawn_key) << where;
+    EXPECT_EQ(bt.cur->material & ~MATERIAL_OVERFLOW, record.material & ~MATERIAL_OVERFLOW) << where;
+    EXPECT_EQ(bt.cur->psq, record.psq) << where;
+    EXPECT_EQ(bt.cur->castling, record.castling) << where;
+    EXPECT_EQ(bt.rep_list[bt.rep_top], record.key) << where;
+    *bt.cur = record;
+    bt.board = incremental;
 }
 
 // Coordinate text to a move of the current position; "0000" is a null move (returns 0), "O-O"
@@ -66,22 +66,22 @@ void expect_matches_scratch(const std::string& where) {
 Move parse(const std::string& t) {
     if (t == "0000") return 0;
     if (t == "O-O" || t == "O-O-O") {
-        const Square k = board.white_to_move ? board.white_king_sq : board.black_king_sq;
+        const Square k = bt.board.white_to_move ? bt.board.white_king_sq : bt.board.black_king_sq;
         return make_move_code(k, make_square(t == "O-O" ? 6 : 2, rank_of(k)), MOVE_CASTLE);
     }
     const Square from = (t[0] - 'a') + 8 * (t[1] - '1'), to = (t[2] - 'a') + 8 * (t[3] - '1');
-    const int piece = board.piece_on[from] & 7;
+    const int piece = bt.board.piece_on[from] & 7;
     int kind = MOVE_NORMAL;
     if (t.size() == 5) kind = t[4] == 'n' ? MOVE_PROMO_KNIGHT : t[4] == 'b' ? MOVE_PROMO_BISHOP
                             : t[4] == 'r' ? MOVE_PROMO_ROOK : MOVE_PROMO_QUEEN;
     else if (piece == W_KING && (to - from == 2 || from - to == 2)) kind = MOVE_CASTLE;
-    else if (piece == W_PAWN && file_of(from) != file_of(to) && board.piece_on[to] == EMPTY) kind = MOVE_EN_PASSANT;
+    else if (piece == W_PAWN && file_of(from) != file_of(to) && bt.board.piece_on[to] == EMPTY) kind = MOVE_EN_PASSANT;
     return make_move_code(from, to, kind);
 }
 
 void play(Move m) {
     if (!m) make_null_move();
-    else if (board.white_to_move) make_move_white(m);
+    else if (bt.board.white_to_move) make_move_white(m);
     else make_move_black(m);
 }
 void take_back(Move m) {
@@ -150,16 +150,16 @@ TEST(MakeMove, IncrementalStateMatchesScratchAlongSequences) {
 std::vector<Move> candidates() {
     compute_attack_info();
     MoveWord list[512];
-    const bool white = board.white_to_move;
-    const Square king = white ? board.white_king_sq : board.black_king_sq;
-    const Bitboard enemy = white ? cur->black_attacks : cur->white_attacks;
+    const bool white = bt.board.white_to_move;
+    const Square king = white ? bt.board.white_king_sq : bt.board.black_king_sq;
+    const Bitboard enemy = white ? bt.cur->black_attacks : bt.cur->white_attacks;
     const bool check = enemy >> king & 1;
     if (white) {
         if (check) gen_evasions<WHITE>(list, ~0ull);
-        else gen_quiets<WHITE>(gen_captures<WHITE>(list, board.piece_bb[BLACK_PIECES]));
+        else gen_quiets<WHITE>(gen_captures<WHITE>(list, bt.board.piece_bb[BLACK_PIECES]));
     } else {
         if (check) gen_evasions<BLACK>(list, ~0ull);
-        else gen_quiets<BLACK>(gen_captures<BLACK>(list, board.piece_bb[WHITE_PIECES]));
+        else gen_quiets<BLACK>(gen_captures<BLACK>(list, bt.board.piece_bb[WHITE_PIECES]));
     }
     std::vector<Move> out;
     for (MoveWord* w = list; *w; ++w) out.push_back(Move(*w & 0x7FFF));
@@ -168,8 +168,8 @@ std::vector<Move> candidates() {
 
 bool mover_left_in_check() {
     compute_attack_info();
-    if (board.white_to_move) return cur->white_attacks >> board.black_king_sq & 1;
-    return cur->black_attacks >> board.white_king_sq & 1;
+    if (bt.board.white_to_move) return bt.cur->white_attacks >> bt.board.black_king_sq & 1;
+    return bt.cur->black_attacks >> bt.board.white_king_sq & 1;
 }
 
 // Random games from positions rich in castling, en passant and promotions.
@@ -191,8 +191,8 @@ TEST(MakeMove, IncrementalStateMatchesScratchInRandomGames) {
         std::vector<std::pair<Move, Snapshot>> done;
         for (int ply = 0; ply < 80; ++ply) {
             std::vector<Move> moves = candidates();
-            const bool in_check = board.white_to_move ? cur->black_attacks >> board.white_king_sq & 1
-                                                      : cur->white_attacks >> board.black_king_sq & 1;
+            const bool in_check = bt.board.white_to_move ? bt.cur->black_attacks >> bt.board.white_king_sq & 1
+                                                      : bt.cur->white_attacks >> bt.board.black_king_sq & 1;
             if (!in_check && rng() % 10 == 0) moves.assign(1, Move(0));
             std::shuffle(moves.begin(), moves.end(), rng);
             bool played = false;
@@ -258,16 +258,16 @@ TEST(MakeMove, RecordFieldsAfterOneMove) {
         SCOPED_TRACE(std::string(row.fen) + " " + row.move);
         read_fen(row.fen);
         const Move m = parse(row.move);
-        const int64_t white_nodes = node_count_white, black_nodes = node_count_black;
+        const int64_t white_nodes = st.node_count_white, black_nodes = st.node_count_black;
         play(m);
-        EXPECT_EQ(cur->castling, row.castling);
-        EXPECT_EQ(cur->ep_square, row.ep_square);
-        EXPECT_EQ(cur->fifty, row.fifty);
-        EXPECT_EQ(cur->captured, row.captured);
-        EXPECT_EQ(cur->move, m);
-        EXPECT_EQ((cur->material & MATERIAL_OVERFLOW) != 0, row.overflow);
-        EXPECT_EQ(node_count_white + node_count_black, white_nodes + black_nodes + 1);
-        EXPECT_EQ(node_count_white - white_nodes, board.white_to_move ? 0 : 1);
+        EXPECT_EQ(bt.cur->castling, row.castling);
+        EXPECT_EQ(bt.cur->ep_square, row.ep_square);
+        EXPECT_EQ(bt.cur->fifty, row.fifty);
+        EXPECT_EQ(bt.cur->captured, row.captured);
+        EXPECT_EQ(bt.cur->move, m);
+        EXPECT_EQ((bt.cur->material & MATERIAL_OVERFLOW) != 0, row.overflow);
+        EXPECT_EQ(st.node_count_white + st.node_count_black, white_nodes + black_nodes + 1);
+        EXPECT_EQ(st.node_count_white - white_nodes, bt.board.white_to_move ? 0 : 1);
         expect_matches_scratch("");
     }
 }
@@ -275,44 +275,44 @@ TEST(MakeMove, RecordFieldsAfterOneMove) {
 TEST(MakeMove, PromotedBishopTakesTheKindOfItsSquare) {
     read_fen("4k3/PP6/8/8/8/8/6pp/4K3 w - - 0 1");
     make_move_white(parse("a7a8b"));  // light
-    EXPECT_EQ(board.piece_on[A8], W_LIGHT_BISHOP);
+    EXPECT_EQ(bt.board.piece_on[A8], W_LIGHT_BISHOP);
     make_move_black(parse("h2h1b"));  // light
-    EXPECT_EQ(board.piece_on[H1], B_LIGHT_BISHOP);
+    EXPECT_EQ(bt.board.piece_on[H1], B_LIGHT_BISHOP);
     make_move_white(parse("b7b8b"));  // dark
-    EXPECT_EQ(board.piece_on[B8], W_DARK_BISHOP);
+    EXPECT_EQ(bt.board.piece_on[B8], W_DARK_BISHOP);
     make_move_black(parse("g2g1b"));  // dark
-    EXPECT_EQ(board.piece_on[G1], B_DARK_BISHOP);
+    EXPECT_EQ(bt.board.piece_on[G1], B_DARK_BISHOP);
     expect_matches_scratch("four bishop promotions");
 }
 
 TEST(MakeMove, NullMovePassesTheTurn) {
     read_fen("4k3/8/8/8/3p4/8/4P3/4K3 w - - 3 1");
     make_move_white(parse("e2e4"));
-    ASSERT_EQ(cur->ep_square, E3);
-    evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, cur->move);
-    cur->eval_flags = 0xF3;
-    PlyState* parent = cur;
-    const int32_t eval = cur->static_eval;
-    const int64_t nulls = node_count_null;
+    ASSERT_EQ(bt.cur->ep_square, E3);
+    evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, bt.cur->move);
+    bt.cur->eval_flags = 0xF3;
+    PlyState* parent = bt.cur;
+    const int32_t eval = bt.cur->static_eval;
+    const int64_t nulls = st.node_count_null;
     const Snapshot before = take();
     (parent + 1)->eval_flags = 0x5C;  // the child's own bits other than the two null-move bits stay
     make_null_move();
-    EXPECT_EQ(node_count_null, nulls + 1);
-    EXPECT_EQ(cur, parent + 1);
-    EXPECT_EQ(cur->move, 0);
-    EXPECT_EQ(cur->ep_square, 0);
-    EXPECT_EQ(cur->fifty, 1);
-    EXPECT_EQ(cur->static_eval, -eval - 5);
-    EXPECT_EQ(cur->positional, parent->positional);
-    EXPECT_EQ(cur->white_attacks, parent->white_attacks);
-    EXPECT_EQ(cur->eval_flags, 0x5C);
+    EXPECT_EQ(st.node_count_null, nulls + 1);
+    EXPECT_EQ(bt.cur, parent + 1);
+    EXPECT_EQ(bt.cur->move, 0);
+    EXPECT_EQ(bt.cur->ep_square, 0);
+    EXPECT_EQ(bt.cur->fifty, 1);
+    EXPECT_EQ(bt.cur->static_eval, -eval - 5);
+    EXPECT_EQ(bt.cur->positional, parent->positional);
+    EXPECT_EQ(bt.cur->white_attacks, parent->white_attacks);
+    EXPECT_EQ(bt.cur->eval_flags, 0x5C);
     EXPECT_EQ(parent->saved_flags, 0xF3);
-    EXPECT_EQ(cur->key, parent->key ^ zobrist_side ^ zobrist_ep[4]);
+    EXPECT_EQ(bt.cur->key, parent->key ^ zobrist_side ^ zobrist_ep[4]);
     expect_matches_scratch("after the null move");
     parent->eval_flags = 0;  // the evaluation of the child's subtree may change it
     unmake_null_move();
     expect_restored(before, "null move taken back");
-    EXPECT_EQ(cur->eval_flags, 0xF3);
+    EXPECT_EQ(bt.cur->eval_flags, 0xF3);
 }
 
 }  // namespace

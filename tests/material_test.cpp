@@ -155,19 +155,19 @@ TEST(FourPhaseScore, LanesSurviveSignedSums) {
 }
 
 TEST(MaterialFallback, CountsTheBoard) {
-    const Board saved = board;
-    std::memset(&board, 0, sizeof board);
-    board.piece_bb[W_QUEEN] = 1ull << D1;
-    board.piece_bb[W_LIGHT_BISHOP] = 1ull << F1;
-    board.piece_bb[W_DARK_BISHOP] = 1ull << C1;
-    board.piece_bb[W_PAWN] = 0xFF00;
-    board.piece_bb[B_ROOK] = (1ull << A8) | (1ull << H8);
-    board.piece_bb[B_KNIGHT] = 1ull << B8;
-    board.piece_bb[B_DARK_BISHOP] = 1ull << F8;
-    board.piece_bb[B_PAWN] = 0x00FF000000000000ull & ~(1ull << A7);
+    const Board saved = bt.board;
+    std::memset(&bt.board, 0, sizeof bt.board);
+    bt.board.piece_bb[W_QUEEN] = 1ull << D1;
+    bt.board.piece_bb[W_LIGHT_BISHOP] = 1ull << F1;
+    bt.board.piece_bb[W_DARK_BISHOP] = 1ull << C1;
+    bt.board.piece_bb[W_PAWN] = 0xFF00;
+    bt.board.piece_bb[B_ROOK] = (1ull << A8) | (1ull << H8);
+    bt.board.piece_bb[B_KNIGHT] = 1ull << B8;
+    bt.board.piece_bb[B_DARK_BISHOP] = 1ull << F8;
+    bt.board.piece_bb[B_PAWN] = 0x00FF000000000000ull & ~(1ull << A7);
     // 975 + 650 + 800 + 50 - 1000 - 650 - 700
     EXPECT_EQ(material_fallback(), 125);
-    board = saved;
+    bt.board = saved;
 }
 
 }  // namespace

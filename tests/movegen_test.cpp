@@ -51,7 +51,7 @@ enum Generator { CAPTURES, QUIETS, EVASIONS, CHECKS, GAIN };
 std::vector<MoveWord> generate(Generator g, Bitboard arg) {
     MoveWord list[256];
     MoveWord* end = list;
-    const bool white = board.white_to_move;
+    const bool white = bt.board.white_to_move;
     switch (g) {
     case CAPTURES: end = gen_captures(list, arg); break;
     case QUIETS: end = gen_quiets(list); break;
@@ -168,7 +168,7 @@ TEST(MoveGenerators, OrderAndKeysOnEdgeCases) {
     for (const OrderRow& row : order_rows) {
         SCOPED_TRACE(row.fen);
         reset_history();
-        std::memset(positional_gain, 0, sizeof positional_gain);
+        std::memset(bt.positional_gain, 0, sizeof bt.positional_gain);
         set_position(row.fen);
         const std::vector<MoveWord> list = generate(row.gen, row.arg);
         std::string got;
@@ -191,18 +191,18 @@ TEST(MoveGenerators, OrderAndKeysOnEdgeCases) {
 }
 
 TEST(MoveGenerators, GainQuietsComeSortedByGain) {
-    std::memset(positional_gain, 0, sizeof positional_gain);
+    std::memset(bt.positional_gain, 0, sizeof bt.positional_gain);
     set_position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     // Rook a1 to a5 gains 30, to a3 gains 10, king e1 to d1 gains 20; everything else is 0.
-    positional_gain[W_ROOK * 4095 + A1 * 64 + A5] = 30;
-    positional_gain[W_ROOK * 4095 + A1 * 64 + A3] = 10;
-    positional_gain[W_KING * 4095 + E1 * 64 + D1] = 20;
+    bt.positional_gain[W_ROOK * 4095 + A1 * 64 + A5] = 30;
+    bt.positional_gain[W_ROOK * 4095 + A1 * 64 + A3] = 10;
+    bt.positional_gain[W_KING * 4095 + E1 * 64 + D1] = 20;
     const std::vector<MoveWord> list = generate(GAIN, 5);
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(word_text(list[0]), "a1a5:001e0000");
     EXPECT_EQ(word_text(list[1]), "e1d1:00140000");
     EXPECT_EQ(word_text(list[2]), "a1a3:000a0000");
-    std::memset(positional_gain, 0, sizeof positional_gain);
+    std::memset(bt.positional_gain, 0, sizeof bt.positional_gain);
 }
 
 // ---- Oracle over random playouts ----
@@ -214,7 +214,7 @@ struct Snapshot {
     int top;
 };
 
-Snapshot take_snapshot() { return {board, *cur, cur, rep_top}; }
+Snapshot take_snapshot() { return {bt.board, *bt.cur, bt.cur, bt.rep_top}; }
 
 bool same_board(const Board& a, const Board& b) {
     return std::memcmp(a.piece_on, b.piece_on, sizeof a.piece_on) == 0
@@ -224,19 +224,19 @@ bool same_board(const Board& a, const Board& b) {
            && a.black_king_sq == b.black_king_sq;
 }
 
-bool in_check() { return (board.white_to_move ? cur->white_king_checkers : cur->black_king_checkers) != 0; }
+bool in_check() { return (bt.board.white_to_move ? bt.cur->white_king_checkers : bt.cur->black_king_checkers) != 0; }
 
 // Makes m; true when the mover's king is not left attacked.
 bool make_and_test(Move m) {
-    const bool white = board.white_to_move;
-    if (white) make_move<WHITE, false>(m);
-    else make_move<BLACK, false>(m);
+    const bool white = bt.board.white_to_move;
+    if (white) make_move<WHITE>(m);
+    else make_move<BLACK>(m);
     compute_attack_info();
-    return !(white ? cur->white_king_checkers : cur->black_king_checkers);
+    return !(white ? bt.cur->white_king_checkers : bt.cur->black_king_checkers);
 }
 
 void unmake(Move m) {
-    if (board.white_to_move) unmake_move_black(m);
+    if (bt.board.white_to_move) unmake_move_black(m);
     else unmake_move_white(m);
 }
 
@@ -244,9 +244,9 @@ void unmake(Move m) {
 // test: an enumeration independent of the generators.
 std::set<Move> brute_force_legal() {
     std::set<Move> legal;
-    const bool white = board.white_to_move;
+    const bool white = bt.board.white_to_move;
     const bool check = in_check();
-    for (Bitboard own = board.piece_bb[white ? WHITE_PIECES : BLACK_PIECES]; own;) {
+    for (Bitboard own = bt.board.piece_bb[white ? WHITE_PIECES : BLACK_PIECES]; own;) {
         const Square from = pop_lsb(own);
         for (Square to = 0; to < 64; ++to)
             for (int kind : {0, 1, 3, 4, 5, 6, 7}) {
@@ -291,12 +291,12 @@ TEST(MoveGenerators, EveryLegalMoveExactlyOnceAndMakeUnmakeRestores) {
                     MoveWord* mid = gen_captures(list, ALL);
                     // Captures hold only captures, en passant and promotions; quiets no plain capture.
                     for (MoveWord* p = list; p != mid; ++p)
-                        EXPECT_TRUE(board.piece_on[move_to(*p)] || move_kind(*p) == MOVE_EN_PASSANT || is_promotion(*p))
+                        EXPECT_TRUE(bt.board.piece_on[move_to(*p)] || move_kind(*p) == MOVE_EN_PASSANT || is_promotion(*p))
                             << text_of(Move(*p & 0x7FFF));
                     end = gen_quiets(mid);
                     // (A Chess960 king may castle onto its own square or its rook's.)
                     for (MoveWord* p = mid; p != end; ++p)
-                        EXPECT_TRUE(!board.piece_on[move_to(*p)] || is_promotion(*p) || move_kind(*p) == MOVE_CASTLE)
+                        EXPECT_TRUE(!bt.board.piece_on[move_to(*p)] || is_promotion(*p) || move_kind(*p) == MOVE_CASTLE)
                             << text_of(Move(*p & 0x7FFF));
                 }
                 std::set<Move> seen, legal;
@@ -306,23 +306,23 @@ TEST(MoveGenerators, EveryLegalMoveExactlyOnceAndMakeUnmakeRestores) {
                     EXPECT_TRUE(seen.insert(m).second) << "generated twice: " << text_of(m);
                     if (make_and_test(m)) legal.insert(m);
                     unmake(m);
-                    ASSERT_TRUE(same_board(board, before.b)) << "unmake of " << text_of(m);
-                    ASSERT_EQ(cur, before.at);
-                    ASSERT_EQ(rep_top, before.top);
-                    ASSERT_EQ(cur->key, before.rec.key);
+                    ASSERT_TRUE(same_board(bt.board, before.b)) << "unmake of " << text_of(m);
+                    ASSERT_EQ(bt.cur, before.at);
+                    ASSERT_EQ(bt.rep_top, before.top);
+                    ASSERT_EQ(bt.cur->key, before.rec.key);
                 }
                 if (!check) {
                     // Checking moves are pseudo-legal, and those of men that block no line check directly.
                     MoveWord checks[256];
-                    MoveWord* checks_end = board.white_to_move ? gen_checks_white(checks, 0) : gen_checks_black(checks, 0);
-                    const Bitboard blockers = board.white_to_move ? cur->black_king_blockers : cur->white_king_blockers;
+                    MoveWord* checks_end = bt.board.white_to_move ? gen_checks_white(checks, 0) : gen_checks_black(checks, 0);
+                    const Bitboard blockers = bt.board.white_to_move ? bt.cur->black_king_blockers : bt.cur->white_king_blockers;
                     for (MoveWord* p = checks; p != checks_end; ++p) {
                         const Move m = Move(*p);
-                        EXPECT_TRUE(board.white_to_move ? is_pseudo_legal_white(m) : is_pseudo_legal_black(m)) << text_of(m);
+                        EXPECT_TRUE(bt.board.white_to_move ? is_pseudo_legal_white(m) : is_pseudo_legal_black(m)) << text_of(m);
                         const bool direct = !(blockers & (1ull << move_from(m)));
                         make_and_test(m);
                         if (direct) {
-                            EXPECT_TRUE(board.white_to_move ? cur->white_king_checkers : cur->black_king_checkers)
+                            EXPECT_TRUE(bt.board.white_to_move ? bt.cur->white_king_checkers : bt.cur->black_king_checkers)
                                 << "no check: " << text_of(m);
                         }
                         unmake(m);
@@ -334,7 +334,7 @@ TEST(MoveGenerators, EveryLegalMoveExactlyOnceAndMakeUnmakeRestores) {
                         const Move m = Move(*p & 0x7FFF);
                         if (move_kind(m) != MOVE_CASTLE) continue;
                         make_and_test(m);
-                        const bool checks_king = board.white_to_move ? cur->white_king_checkers : cur->black_king_checkers;
+                        const bool checks_king = bt.board.white_to_move ? bt.cur->white_king_checkers : bt.cur->black_king_checkers;
                         unmake(m);
                         EXPECT_EQ(listed_checks.count(m) != 0, chess960_castling && checks_king) << text_of(m);
                     }
@@ -343,8 +343,8 @@ TEST(MoveGenerators, EveryLegalMoveExactlyOnceAndMakeUnmakeRestores) {
                 for (Move m : expected) EXPECT_TRUE(legal.count(m)) << "missing: " << text_of(m);
                 for (Move m : legal) EXPECT_TRUE(expected.count(m)) << "unexpected: " << text_of(m);
                 // Perft's count by sets, without making a move.
-                EXPECT_EQ(board.white_to_move ? count_legal_moves_white() : count_legal_moves_black(), int(expected.size()));
-                if (legal.empty() || cur->fifty >= 100) break;
+                EXPECT_EQ(bt.board.white_to_move ? count_legal_moves_white() : count_legal_moves_black(), int(expected.size()));
+                if (legal.empty() || bt.cur->fifty >= 100) break;
                 std::vector<Move> choices(legal.begin(), legal.end());
                 const Move m = choices[rng() % choices.size()];
                 make_and_test(m);

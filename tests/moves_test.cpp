@@ -19,7 +19,7 @@ struct State {
     bool operator==(const State&) const = default;
 };
 State state() {
-    return {cur->key, cur->pawn_key, cur->material, cur->psq, cur->castling, cur->ep_square, board.white_to_move};
+    return {bt.cur->key, bt.cur->pawn_key, bt.cur->material, bt.cur->psq, bt.cur->castling, bt.cur->ep_square, bt.board.white_to_move};
 }
 std::ostream& operator<<(std::ostream& os, const State& s) {
     return os << std::hex << "key " << s.key << " pawn_key " << s.pawn_key << " material " << s.material
@@ -35,9 +35,9 @@ TEST(PositionCommand, StartposMatchesNewGame) {
     new_game();
     const State fresh = state();
     EXPECT_EQ(position("startpos"), fresh);
-    EXPECT_EQ(cur, ply_stack);
+    EXPECT_EQ(bt.cur, bt.ply_stack);
     EXPECT_EQ(position("fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), fresh);
-    EXPECT_EQ(cur->psq, 0);
+    EXPECT_EQ(bt.cur->psq, 0);
 }
 
 // A position played from a start equals the same position set up from its FEN.
@@ -74,8 +74,8 @@ TEST(PositionCommand, MovesReachTheSamePositionAsItsFen) {
     for (const auto& row : rows) {
         const std::string start = std::strcmp(row.start, "startpos") == 0 ? "startpos" : "fen " + std::string(row.start);
         const State played = position(start + " moves " + row.moves);
-        EXPECT_EQ(cur - ply_stack, row.plies) << row.start << " moves " << row.moves;
-        EXPECT_EQ(rep_top, row.plies) << row.start << " moves " << row.moves;
+        EXPECT_EQ(bt.cur - bt.ply_stack, row.plies) << row.start << " moves " << row.moves;
+        EXPECT_EQ(bt.rep_top, row.plies) << row.start << " moves " << row.moves;
         EXPECT_EQ(played, position("fen " + std::string(row.fen))) << row.start << " moves " << row.moves;
     }
 }
@@ -115,7 +115,7 @@ TEST(PositionCommand, Chess960CastlingReachesTheSamePositionAsItsFen) {
         SCOPED_TRACE(std::string(row.start) + " moves " + row.moves + (row.chess960 ? " (Chess960)" : ""));
         uci_chess960 = row.chess960;
         const State played = position("fen " + std::string(row.start) + " moves " + row.moves);
-        EXPECT_EQ(cur - ply_stack, row.plies);
+        EXPECT_EQ(bt.cur - bt.ply_stack, row.plies);
         EXPECT_EQ(played, position("fen " + std::string(row.fen)));
     }
     uci_chess960 = false;
@@ -126,7 +126,7 @@ TEST(PositionCommand, MovesAloneContinueTheCurrentPosition) {
     const State expected = position("startpos moves e2e4 e7e5");
     position("startpos moves e2e4");
     EXPECT_EQ(position("moves e7e5"), expected);
-    EXPECT_EQ(cur - ply_stack, 2);
+    EXPECT_EQ(bt.cur - bt.ply_stack, 2);
     // an unknown first word keeps the position and plays nothing after it
     EXPECT_EQ(position("startfoo moves g1f3"), expected);
 }
@@ -192,10 +192,10 @@ TEST(MoveText, BothWaysForEveryKind) {
         const std::string start = std::strcmp(row.fen, "startpos") == 0 ? "startpos" : "fen " + std::string(row.fen);
         uci_chess960 = row.chess960;
         position(start + " moves " + row.text);
-        ASSERT_EQ(cur - ply_stack, 1) << row.fen << " " << row.text;
-        EXPECT_EQ(move_kind(cur->move), row.kind) << row.fen << " " << row.text;
+        ASSERT_EQ(bt.cur - bt.ply_stack, 1) << row.fen << " " << row.text;
+        EXPECT_EQ(move_kind(bt.cur->move), row.kind) << row.fen << " " << row.text;
         char buffer[8];
-        EXPECT_STREQ(move_text(cur->move, buffer), row.text) << row.fen;
+        EXPECT_STREQ(move_text(bt.cur->move, buffer), row.text) << row.fen;
     }
     uci_chess960 = false;
     char buffer[8];
@@ -206,7 +206,7 @@ TEST(MoveText, BothWaysForEveryKind) {
     EXPECT_EQ(complete_move_code(E1 * 64 + G1), make_move_code(E1, G1, MOVE_CASTLE));
     EXPECT_EQ(complete_move_code(0), 0);
     position("fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1 moves e1g1");
-    EXPECT_EQ(cur, ply_stack);
+    EXPECT_EQ(bt.cur, bt.ply_stack);
 }
 
 // A game longer than MAX_GAME_PLIES keeps being played: the history before its last capture
@@ -223,12 +223,12 @@ TEST(PositionCommand, LongGamesDropOnlyUnreachableHistory) {
     const State reached = position(line);
     EXPECT_EQ(reached, position("fen 4k3/8/pppppppp/8/8/PPPPPPPP/8/4K3 w - - 120 9"));
     position_command(line.c_str());
-    EXPECT_LE(cur - ply_stack, MAX_GAME_PLIES);
-    EXPECT_EQ(cur->fifty, 120);
-    EXPECT_EQ(rep_top, cur - ply_stack);
+    EXPECT_LE(bt.cur - bt.ply_stack, MAX_GAME_PLIES);
+    EXPECT_EQ(bt.cur->fifty, 120);
+    EXPECT_EQ(bt.rep_top, bt.cur - bt.ply_stack);
     // Every key since the last pawn move is still there, in order.
-    for (int back = 0; back <= 120; back += 4) EXPECT_EQ(rep_list[rep_top - back], reached.key) << back;
-    EXPECT_NE(rep_list[rep_top - 2], reached.key);
+    for (int back = 0; back <= 120; back += 4) EXPECT_EQ(bt.rep_list[bt.rep_top - back], reached.key) << back;
+    EXPECT_NE(bt.rep_list[bt.rep_top - 2], reached.key);
 
     // Thousands of plies without a pawn move: the fifty-move count stops at 255 instead of
     // wrapping, and the stack stays bounded.
@@ -237,9 +237,9 @@ TEST(PositionCommand, LongGamesDropOnlyUnreachableHistory) {
     shuffles += " g1f3 g8f6";
     EXPECT_EQ(position(shuffles), position("startpos moves g1f3 g8f6"));
     position_command(shuffles.c_str());
-    EXPECT_EQ(cur->fifty, 255);
-    EXPECT_LE(cur - ply_stack, MAX_GAME_PLIES);
-    EXPECT_LE(rep_top, MAX_GAME_PLIES);
+    EXPECT_EQ(bt.cur->fifty, 255);
+    EXPECT_LE(bt.cur - bt.ply_stack, MAX_GAME_PLIES);
+    EXPECT_LE(bt.rep_top, MAX_GAME_PLIES);
 }
 
 // Thousands of random and mutated position lines through the dispatcher: nothing may crash
@@ -289,10 +289,10 @@ TEST(PositionCommand, SurvivesHostileLines) {
         }
         std::memcpy(line, text.c_str(), text.size() + 1);
         dispatch_command(line);
-        ASSERT_GE(cur, ply_stack) << text;
-        ASSERT_LE(cur - ply_stack, MAX_GAME_PLIES) << text;
-        ASSERT_LE(rep_top, MAX_GAME_PLIES) << text;
-        ASSERT_GE(rep_top, 0) << text;
+        ASSERT_GE(bt.cur, bt.ply_stack) << text;
+        ASSERT_LE(bt.cur - bt.ply_stack, MAX_GAME_PLIES) << text;
+        ASSERT_LE(bt.rep_top, MAX_GAME_PLIES) << text;
+        ASSERT_GE(bt.rep_top, 0) << text;
     }
     new_game();
 }

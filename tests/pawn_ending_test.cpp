@@ -22,8 +22,8 @@ struct Handed {
     int value, scale;
 };
 Handed material_of_position() {
-    const MaterialEntry& m = material_entry(cur->material);
-    cur->eval_flags = m.flags;
+    const MaterialEntry& m = material_entry(bt.cur->material);
+    bt.cur->eval_flags = m.flags;
     return {m.value, m.scale};
 }
 
@@ -32,11 +32,11 @@ int ending_score(const std::string& fen, PawnEntry* entry_out = nullptr) {
     set_up(fen);
     const Handed h = material_of_position();
     PawnEntry entry{};
-    entry.key = ~cur->pawn_key;
-    if (board.white_to_move) eval_pawn_ending_white_to_move(h.value, h.scale, entry);
+    entry.key = ~bt.cur->pawn_key;
+    if (bt.board.white_to_move) eval_pawn_ending_white_to_move(h.value, h.scale, entry);
     else eval_pawn_ending_black_to_move(h.value, h.scale, entry);
     if (entry_out) *entry_out = entry;
-    return board.white_to_move ? cur->static_eval : -cur->static_eval;
+    return bt.board.white_to_move ? bt.cur->static_eval : -bt.cur->static_eval;
 }
 
 // The score before any race bonus or correction, white's view.
@@ -44,7 +44,7 @@ int base_score(const std::string& fen) {
     PawnEntry entry;
     ending_score(fen, &entry);
     const Handed h = material_of_position();
-    return (phase_endgame(entry.score) + phase_endgame(cur->psq) + h.value) * h.scale / 128;
+    return (phase_endgame(entry.score) + phase_endgame(bt.cur->psq) + h.value) * h.scale / 128;
 }
 
 std::string mirror_fen(const std::string& fen) {
@@ -113,7 +113,7 @@ TEST(PawnEnding, CornersAndKingAndPawnTables) {
     for (const ScoreRow& row : rows) {
         SCOPED_TRACE(row.fen);
         const int score = ending_score(row.fen);
-        const int psq = phase_endgame(cur->psq);
+        const int psq = phase_endgame(bt.cur->psq);
         const int expected = row.kind == 0 ? 0 : row.kind * (250 + 75 * row.rank) + psq;
         EXPECT_EQ(score, expected);
     }
@@ -121,28 +121,28 @@ TEST(PawnEnding, CornersAndKingAndPawnTables) {
 
 TEST(PawnEnding, FillsAttackSetsAndLeavesTheRest) {
     set_up("8/8/3k4/4P3/8/8/8/4K3 b - - 0 1");
-    cur->positional = 777;
-    cur->lazy_depth = 5;
-    cur->white_king_blockers = cur->black_king_blockers = ~Bitboard(0);
+    bt.cur->positional = 777;
+    bt.cur->lazy_depth = 5;
+    bt.cur->white_king_blockers = bt.cur->black_king_blockers = ~Bitboard(0);
     const Handed h = material_of_position();
     PawnEntry entry{};
     eval_pawn_ending_black_to_move(h.value, h.scale, entry);
-    EXPECT_EQ(entry.key, cur->pawn_key);  // the stale entry was recomputed in place
-    EXPECT_EQ(cur->positional, 777);
-    EXPECT_EQ(cur->lazy_depth, 5);
-    EXPECT_EQ(cur->white_king_blockers | cur->black_king_blockers, 0u);
+    EXPECT_EQ(entry.key, bt.cur->pawn_key);  // the stale entry was recomputed in place
+    EXPECT_EQ(bt.cur->positional, 777);
+    EXPECT_EQ(bt.cur->lazy_depth, 5);
+    EXPECT_EQ(bt.cur->white_king_blockers | bt.cur->black_king_blockers, 0u);
     const Bitboard d6 = Bitboard(1) << D6, e5 = Bitboard(1) << E5, f6 = Bitboard(1) << F6;
-    EXPECT_EQ(cur->white_attacks, d6 | f6 | 0x3828ull /* around e1 */);
-    EXPECT_EQ(cur->black_king_checkers, e5);
-    EXPECT_EQ(cur->white_king_checkers, 0u);
-    EXPECT_TRUE(cur->black_attacks & e5);
+    EXPECT_EQ(bt.cur->white_attacks, d6 | f6 | 0x3828ull /* around e1 */);
+    EXPECT_EQ(bt.cur->black_king_checkers, e5);
+    EXPECT_EQ(bt.cur->white_king_checkers, 0u);
+    EXPECT_TRUE(bt.cur->black_attacks & e5);
 
     // Kings side by side check each other.
     set_up("8/8/8/3kK3/8/8/P7/8 w - - 0 1");
     const Handed h2 = material_of_position();
     eval_pawn_ending_white_to_move(h2.value, h2.scale, entry);
-    EXPECT_EQ(cur->black_king_checkers, Bitboard(1) << E5);
-    EXPECT_EQ(cur->white_king_checkers, Bitboard(1) << D5);
+    EXPECT_EQ(bt.cur->black_king_checkers, Bitboard(1) << E5);
+    EXPECT_EQ(bt.cur->white_king_checkers, Bitboard(1) << D5);
 }
 
 // Random legal pawn endings score the same as their colour mirrors (side to move's view).

@@ -101,7 +101,7 @@ TEST(PawnStructure, KnownEntries) {
         expect_field("white shelter", row.white_shelter, e.white_shelter >> 16);
         EXPECT_EQ(e.white_shelter & 0xFFFF, 0);  // opening half only
         expect_field("white passed files", row.white_passed_files, e.white_passed_files);
-        EXPECT_EQ(e.key, cur->pawn_key);
+        EXPECT_EQ(e.key, bt.cur->pawn_key);
     }
 }
 
@@ -202,8 +202,8 @@ TEST(PawnHash, ProbeComputesOnceAndKeepsTheEntry) {
     set_up("4k3/8/8/4P3/8/8/8/4K3 w - - 0 1");
     PawnEntry fresh;
     eval_pawns(fresh);
-    PawnEntry& slot = pawn_table[cur->pawn_key & (PAWN_TABLE_ENTRIES - 1)];
-    slot.key = ~cur->pawn_key;  // make it stale
+    PawnEntry& slot = et.pawn_table[bt.cur->pawn_key & (PAWN_TABLE_ENTRIES - 1)];
+    slot.key = ~bt.cur->pawn_key;  // make it stale
     PawnEntry& probed = probe_pawns();
     EXPECT_EQ(&probed, &slot);
     EXPECT_EQ(std::memcmp(&probed, &fresh, sizeof fresh), 0);

@@ -26,11 +26,11 @@ void set_up(const char* fen) {
     read_fen(text.data());
     EXPECT_EQ(position_error_count, 0) << fen;
     compute_attack_info();
-    cur->killer1 = cur->killer2 = 0;
+    bt.cur->killer1 = bt.cur->killer2 = 0;
     reset_history();
 }
 
-MoveWord pick(MovePicker& p) { return board.white_to_move ? next_move_white(&p) : next_move_black(&p); }
+MoveWord pick(MovePicker& p) { return bt.board.white_to_move ? next_move_white(&p) : next_move_black(&p); }
 
 // Everything the picker hands out until it returns 0 (which it then keeps returning).
 std::vector<Picked> drain(MovePicker& p) {
@@ -55,17 +55,17 @@ std::vector<MoveWord> captures(Bitboard targets) {
 std::vector<MoveWord> quiets() { return list_of(gen_quiets); }
 std::vector<MoveWord> checks(Bitboard exclude) {
     MoveWord buf[256];
-    MoveWord* end = board.white_to_move ? gen_checks_white(buf, exclude) : gen_checks_black(buf, exclude);
+    MoveWord* end = bt.board.white_to_move ? gen_checks_white(buf, exclude) : gen_checks_black(buf, exclude);
     return std::vector<MoveWord>(buf, end);
 }
 std::vector<MoveWord> gain_quiets(int threshold) {
     MoveWord buf[256];
-    MoveWord* end = board.white_to_move ? gen_gain_quiets_white(buf, threshold) : gen_gain_quiets_black(buf, threshold);
+    MoveWord* end = bt.board.white_to_move ? gen_gain_quiets_white(buf, threshold) : gen_gain_quiets_black(buf, threshold);
     return std::vector<MoveWord>(buf, end);
 }
-bool pseudo_legal(Move m) { return board.white_to_move ? is_pseudo_legal_white(m) : is_pseudo_legal_black(m); }
-bool exchange_ok(Move m) { return board.white_to_move ? see_white(m) : see_black(m); }
-Bitboard enemy_men() { return board.piece_bb[board.white_to_move ? BLACK_PIECES : WHITE_PIECES]; }
+bool pseudo_legal(Move m) { return bt.board.white_to_move ? is_pseudo_legal_white(m) : is_pseudo_legal_black(m); }
+bool exchange_ok(Move m) { return bt.board.white_to_move ? see_white(m) : see_black(m); }
+Bitboard enemy_men() { return bt.board.piece_bb[bt.board.white_to_move ? BLACK_PIECES : WHITE_PIECES]; }
 Move move_of(MoveWord w) { return Move(w & 0x7FFF); }
 
 Move text_move(const char* t) {
@@ -122,7 +122,7 @@ TEST(MovePicker, FullModeHandsOutEveryMoveOnce) {
             SCOPED_TRACE(std::string(fen) + " hash " + std::to_string(s.hash) + " killers " +
                          std::to_string(s.k1) + " " + std::to_string(s.k2));
             set_up(fen);
-            cur->killer1 = s.k1, cur->killer2 = s.k2;
+            bt.cur->killer1 = s.k1, bt.cur->killer2 = s.k2;
             std::map<Move, int> expected;
             for (MoveWord w : caps) ++expected[move_of(w)];
             for (MoveWord w : qs) ++expected[move_of(w)];
@@ -166,8 +166,8 @@ TEST(MovePicker, FullModeHandsOutEveryMoveOnce) {
 // killer comes right after the good captures.
 TEST(MovePicker, KillersAreQuietMovesOnly) {
     set_up("4k3/8/3p4/4p3/3Q4/8/8/4K3 w - - 0 1");
-    cur->killer1 = text_move("d4e5");  // the losing capture Qxe5
-    cur->killer2 = text_move("e1f2");
+    bt.cur->killer1 = text_move("d4e5");  // the losing capture Qxe5
+    bt.cur->killer2 = text_move("e1f2");
     MovePicker p;
     picker_full(&p, 0);
     const std::vector<Picked> got = drain(p);
@@ -225,7 +225,7 @@ TEST(MovePicker, QuietOrderAfterResettingHistory) {
 TEST(MovePicker, TacticalModeTakesTargetsThenChecks) {
     for (const char* fen : POSITIONS) {
         set_up(fen);
-        const Bitboard targets = enemy_men() & ~board.piece_bb[board.white_to_move ? B_PAWN : W_PAWN];
+        const Bitboard targets = enemy_men() & ~bt.board.piece_bb[bt.board.white_to_move ? B_PAWN : W_PAWN];
         const std::vector<MoveWord> chk = checks(targets);
         const std::vector<MoveWord> caps = captures(targets);
         std::vector<Move> hashes = {0};
@@ -268,7 +268,7 @@ TEST(MovePicker, QuietCheckingHashMoveComesTwiceInTacticalMode) {
 TEST(MovePicker, GainModeEndsWithTheGainOrderedQuiets) {
     for (const char* fen : POSITIONS) {
         set_up(fen);
-        for (int i = 0; i < 16 * 4095; ++i) positional_gain[i] = int16_t((i * 37) % 200 - 100);
+        for (int i = 0; i < 16 * 4095; ++i) bt.positional_gain[i] = int16_t((i * 37) % 200 - 100);
         const std::vector<MoveWord> caps = captures(~0ull);
         const std::vector<MoveWord> chk = checks(enemy_men());
         const std::vector<MoveWord> gains = gain_quiets(20);

@@ -21,7 +21,7 @@ void set_up(const std::string& fen) {
 // structure), so that a row counts only the terms of the pieces and kings.
 PhaseScore piece_terms() {
     PawnEntry& entry = probe_pawns();
-    return eval_pieces(entry) - cur->psq - entry.score;
+    return eval_pieces(entry) - bt.cur->psq - entry.score;
 }
 
 struct TermRow {
@@ -125,10 +125,10 @@ TEST(PieceTerms, SliderPins) {
         set_up(row.fen);
         clear_eval_cache();
         evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
-        EXPECT_EQ(cur->black_king_blockers, row.black_blockers) << row.fen;
-        EXPECT_EQ(cur->white_king_blockers, row.white_blockers) << row.fen;
+        EXPECT_EQ(bt.cur->black_king_blockers, row.black_blockers) << row.fen;
+        EXPECT_EQ(bt.cur->white_king_blockers, row.white_blockers) << row.fen;
         if (row.square < 0) continue;
-        const uint8_t* pinner = (row.black_blockers & bb(row.square)) ? black_king_pinner : white_king_pinner;
+        const uint8_t* pinner = (row.black_blockers & bb(row.square)) ? bt.black_king_pinner : bt.white_king_pinner;
         EXPECT_EQ(pinner[row.square], row.pinner) << row.fen;
     }
 }
@@ -153,8 +153,8 @@ TEST(PieceTerms, CheckerSets) {
         set_up(row.fen);
         clear_eval_cache();
         evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
-        EXPECT_EQ(cur->white_king_checkers, row.white_checkers) << row.fen;
-        EXPECT_EQ(cur->black_king_checkers, row.black_checkers) << row.fen;
+        EXPECT_EQ(bt.cur->white_king_checkers, row.white_checkers) << row.fen;
+        EXPECT_EQ(bt.cur->black_king_checkers, row.black_checkers) << row.fen;
     }
 }
 

@@ -27,12 +27,12 @@ TEST(Quiescence, StandPatReturnsAtOnceWithoutMovesOrStore) {
                             "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 2 3"}) {
         SCOPED_TRACE(fen);
         search_root(fen);
-        const int eval = cur->static_eval;
+        const int eval = bt.cur->static_eval;
         const int64_t made = moves_made();
         EXPECT_EQ(eval + 5, q(eval + 5, 0));
         EXPECT_EQ(eval + 5, q_pv(eval - 100, eval + 5, 1));
         EXPECT_EQ(made, moves_made());
-        EXPECT_FALSE(has_entry(cur->key));
+        EXPECT_FALSE(has_entry(bt.cur->key));
     }
 }
 
@@ -48,7 +48,7 @@ TEST(Quiescence, DeltaMarginsWithAndWithoutAnAttackedPawn) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fen);
         search_root(row.fen);
-        cur->static_eval = 40;
+        bt.cur->static_eval = 40;
         const int64_t made = moves_made();
         EXPECT_EQ(240 - row.expected_below_beta, q(240, 0));
         EXPECT_EQ(made, moves_made());  // the pawn capture was pruned from the mask
@@ -61,7 +61,7 @@ TEST(Quiescence, CheckingPawnCaptureSurvivesDeltaPruning) {
     for (int qdepth : {0, -1, -2}) {
         SCOPED_TRACE(qdepth);
         search_root("k7/8/8/p7/8/8/8/R6K w - - 0 1");
-        cur->static_eval = 0;
+        bt.cur->static_eval = 0;
         const int64_t made = white_moves_made();
         q(190, qdepth);
         EXPECT_EQ(qdepth >= -1, white_moves_made() > made);
@@ -77,11 +77,11 @@ TEST(Quiescence, InCheckFloorsAndTheMatedScore) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.beta_above_eval);
         search_root(mate);
-        cur->static_eval = 0;
+        bt.cur->static_eval = 0;
         const int expected = row.expected_above_eval;
         EXPECT_EQ(expected, q_check(row.beta_above_eval, 0));
         search_root(mate);
-        cur->static_eval = 0;
+        bt.cur->static_eval = 0;
         EXPECT_EQ(expected, q_pv_check(row.beta_above_eval, row.beta_above_eval + 50, 1));
     }
 }
@@ -93,7 +93,7 @@ TEST(Quiescence, SkippedInterpositionsGiveBetaMinusOne) {
     const char* fen = "7k/8/8/8/8/4N3/PP6/K6r w - - 0 1";
     search_root(fen);
     ASSERT_TRUE(side_in_check());
-    const int eval = cur->static_eval;
+    const int eval = bt.cur->static_eval;
     EXPECT_EQ(eval - 1, q_check(eval, 0));
     search_root(fen);
     const int score = q_check(-26000, 0);
@@ -107,15 +107,15 @@ TEST(Quiescence, InCheckFarBelowBetaTriesOnlyCapturingEvasions) {
     const char* fen = "8/4R3/4k3/8/8/8/8/K7 b - - 0 1";
     search_root(fen);
     ASSERT_TRUE(side_in_check());
-    cur->static_eval = 0;
-    int64_t before = node_count_black;
+    bt.cur->static_eval = 0;
+    int64_t before = st.node_count_black;
     q_check(300, 0);
-    EXPECT_EQ(1, node_count_black - before);
+    EXPECT_EQ(1, st.node_count_black - before);
     search_root(fen);
-    cur->static_eval = 0;
-    before = node_count_black;
+    bt.cur->static_eval = 0;
+    before = st.node_count_black;
     q_check(5, 0);
-    EXPECT_GT(node_count_black - before, 1);
+    EXPECT_GT(st.node_count_black - before, 1);
 }
 
 // Rxd5 loses the rook to c6xd5: the PV form tries it only on its first ply.
@@ -123,7 +123,7 @@ TEST(Quiescence, PvTriesLosingCapturesOnlyOnItsFirstPly) {
     for (int qdepth : {1, 0}) {
         SCOPED_TRACE(qdepth);
         search_root("7k/6pp/2p5/3n4/8/8/8/K2R4 w - - 0 1");
-        const int eval = cur->static_eval;
+        const int eval = bt.cur->static_eval;
         const int64_t made = white_moves_made();
         q_pv(eval + 490, eval + 491, qdepth);
         EXPECT_EQ(qdepth == 1, white_moves_made() > made);
@@ -141,11 +141,11 @@ TEST(Quiescence, ExactEntryEndsPvQuiescenceWhateverTheWindow) {
 // A stored bound of any depth ends the null-window forms.
 TEST(Quiescence, AnyStoredBoundServesTheNullWindowForms) {
     search_root("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-    tt_store_lower(cur->key, mv("f3e5"), 1, 700);
+    tt_store_lower(bt.cur->key, mv("f3e5"), 1, 700);
     EXPECT_EQ(700, q(650, 0));
     EXPECT_EQ(700, q_pv(600, 650, 0));
     tt_clear();
-    tt_store_upper(cur->key, 1, -700);
+    tt_store_upper(bt.cur->key, 1, -700);
     EXPECT_EQ(-700, q(-650, 0));
     EXPECT_EQ(-700, q_pv(-650, -600, 0));
 }
@@ -164,7 +164,7 @@ TEST(NodeEntry, BoundClamp) {
 TEST(NodeEntry, FiftyMoveRuleScoresZeroInEveryKind) {
     // Neither side in check; the in-check kinds read only the entry tests before drawing.
     search_root("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 100 60");
-    cur->static_eval = 0;
+    bt.cur->static_eval = 0;
     for (int beta : {-500, 1, 500}) {
         SCOPED_TRACE(beta);
         EXPECT_EQ(0, q(beta, 0));
@@ -179,13 +179,13 @@ TEST(NodeEntry, FiftyMoveRuleScoresZeroInEveryKind) {
 TEST(NodeEntry, RepetitionFourPliesBackScoresZero) {
     search_root("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     for (const char* m : {"f3g1", "c6b8", "g1f3", "b8c6"}) play(mv(m));
-    ASSERT_EQ(rep_list[rep_top - 4], cur->key);
+    ASSERT_EQ(bt.rep_list[bt.rep_top - 4], bt.cur->key);
     EXPECT_TRUE(node::is_rule_draw());
     EXPECT_EQ(0, q(300, 0));
     EXPECT_EQ(0, q_pv(-300, 300, 1));
     EXPECT_EQ(0, search_shallow_white(300, 6));
     // The same keys with only three reversible plies behind: no repetition is looked for.
-    cur->fifty = 3;
+    bt.cur->fifty = 3;
     EXPECT_FALSE(node::is_rule_draw());
 }
 
@@ -193,25 +193,25 @@ TEST(NodeEntry, RepetitionFourPliesBackScoresZero) {
 // either end answers its static evaluation and touches nothing.
 TEST(NodeEntry, StackGuardAnswersTheStaticEvaluation) {
     search_root("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-    const int eval = cur->static_eval;
-    const int saved_top = rep_top;
-    rep_top = REP_LIST_SIZE - 2;
-    rep_list[rep_top] = cur->key;
+    const int eval = bt.cur->static_eval;
+    const int saved_top = bt.rep_top;
+    bt.rep_top = REP_LIST_SIZE - 2;
+    bt.rep_list[bt.rep_top] = bt.cur->key;
     const int64_t made = moves_made();
     EXPECT_EQ(eval, q(eval + 1000, 0));
     EXPECT_EQ(eval, q_pv(eval - 1000, eval + 1000, 1));
     EXPECT_EQ(eval, search_shallow_white(eval + 1000, 7));
     EXPECT_EQ(made, moves_made());
-    rep_top = saved_top;
+    bt.rep_top = saved_top;
 
-    PlyState* top = ply_stack + PLY_STACK_SIZE - 1;
-    *top = *cur;
-    PlyState* saved_cur = cur;
-    cur = top;
+    PlyState* top = bt.ply_stack + PLY_STACK_SIZE - 1;
+    *top = *bt.cur;
+    PlyState* saved_cur = bt.cur;
+    bt.cur = top;
     EXPECT_EQ(eval, q(eval + 1000, 0));
     EXPECT_EQ(eval, search_shallow_white(eval + 1000, 7));
     EXPECT_EQ(made, moves_made());
-    cur = saved_cur;
+    bt.cur = saved_cur;
 }
 
 // A position and its colour mirror give the same verdict against every window: fail high or
@@ -237,13 +237,13 @@ TEST(Quiescence, ColourMirrorGivesTheSameVerdicts) {
         for (int offset : {-400, -60, 0, 30, 250}) {
             SCOPED_TRACE(std::string(fen) + " offset " + std::to_string(offset));
             search_root(fen);
-            const int base = cur->static_eval;
+            const int base = bt.cur->static_eval;
             const int beta = base + offset, alpha = beta - 40;
             const int a = q_any(beta, 0);
             search_root(fen);
             const int a_pv = q_pv_any(alpha, beta, 1);
             search_root(mirrored.c_str());
-            ASSERT_EQ(base, cur->static_eval);
+            ASSERT_EQ(base, bt.cur->static_eval);
             EXPECT_EQ(a >= beta, q_any(beta, 0) >= beta);
             search_root(mirrored.c_str());
             const int b_pv = q_pv_any(alpha, beta, 1);
@@ -271,7 +271,7 @@ TEST(Quiescence, NodesLeaveThePositionAsTheyFoundIt) {
     for (const char* fen : fens) {
         SCOPED_TRACE(fen);
         search_root(fen);
-        const int base = cur->static_eval;
+        const int base = bt.cur->static_eval;
         for (int offset : {-300, -20, 0, 40, 600}) {
             q_any(base + offset, 0);
             q_pv_any(base + offset - 100, base + offset, 1);

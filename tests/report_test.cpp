@@ -28,8 +28,8 @@ void store_pv_line(const std::vector<Move>& line, Move tail) {
         play(m);
     }
     if (tail) pv_store(tail, 10, 0);
-    for (size_t i = 0; i < line.size(); ++i) unmake_move(cur->move);
-    std::memset(ply_stack + 2, 0, 254 * sizeof(PlyState));
+    for (size_t i = 0; i < line.size(); ++i) unmake_move(bt.cur->move);
+    std::memset(bt.ply_stack + 2, 0, 254 * sizeof(PlyState));
 }
 
 std::string captured(void (*call)()) {
@@ -100,18 +100,18 @@ TEST(Report, VariationLineFieldsAndTheWalk) {
         search_root(r.fen ? r.fen : start);
         // The game's moves, then the position reached made the root as the go handler makes it.
         for (const char* t : r.game) play_move(mv(t));
-        game_key_count = rep_top + 1;
-        std::memcpy(game_keys, rep_list, game_key_count * sizeof(uint64_t));
-        ply_stack[1] = *cur;
-        std::memset(ply_stack + 2, 0, 254 * sizeof(PlyState));
-        cur = ply_stack + 1;
+        game_key_count = bt.rep_top + 1;
+        std::memcpy(game_keys, bt.rep_list, game_key_count * sizeof(uint64_t));
+        bt.ply_stack[1] = *bt.cur;
+        std::memset(bt.ply_stack + 2, 0, 254 * sizeof(PlyState));
+        bt.cur = bt.ply_stack + 1;
         const std::vector<Move> line = line_of(r.stored);
         store_pv_line(line, r.tail ? mv(r.tail) : 0);
-        best_move = line[0];
-        best_depth = 14;
+        st.best_move = line[0];
+        st.best_depth = 14;
         ponder_move = 0;
-        node_count_white = r.nodes;
-        node_count_black = node_count_null = 0;
+        st.node_count_white = r.nodes;
+        st.node_count_black = st.node_count_null = 0;
 
         static int64_t elapsed;
         elapsed = r.elapsed;
@@ -137,12 +137,12 @@ TEST(Report, SeveralLinesAreNumberedAndPonderOnTheFirst) {
     search_root("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     store_pv_line(line_of({"e2e4", "c7c5"}), 0);
     store_pv_line(line_of({"d2d4", "d7d5", "c2c4"}), 0);
-    root_lines[0] = {mv("e2e4"), 31};
-    root_lines[1] = {mv("d2d4"), 29};
-    root_lines[2] = {mv("g1f3"), 30000 - 5};
-    root_line_count = 3;
-    root_lines_depth = 12;
-    node_count_white = node_count_black = node_count_null = 0;
+    st.root_lines[0] = {mv("e2e4"), 31};
+    st.root_lines[1] = {mv("d2d4"), 29};
+    st.root_lines[2] = {mv("g1f3"), 30000 - 5};
+    st.root_line_count = 3;
+    st.root_lines_depth = 12;
+    st.node_count_white = st.node_count_black = st.node_count_null = 0;
     ponder_move = 0;
     const Snapshot before;
     const std::string out = captured([] { send_lines(2000); });
@@ -154,27 +154,27 @@ TEST(Report, SeveralLinesAreNumberedAndPonderOnTheFirst) {
                    "info multipv 3" + fields + " score mate 3 depth 6 seldepth 4 pv g1f3\n");
     char text[8];
     EXPECT_STREQ(move_text(ponder_move, text), "c7c5");
-    root_line_count = 0;
+    st.root_line_count = 0;
 }
 
 TEST(Report, StalePonderMoveIsLeftOut) {
     // A ponder move left by the line of an earlier best move is printed only when it can be
     // played after the new one.
     search_root("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    best_move = mv("d2d4");
+    st.best_move = mv("d2d4");
     ponder_move = mv("e2e4");  // white's move: not black's to play after d2d4
     EXPECT_EQ(captured(send_bestmove), "bestmove d2d4\n");
     search_root("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    best_move = mv("d2d4");
+    st.best_move = mv("d2d4");
     ponder_move = mv("e7e5");  // from another line, but playable: kept
     EXPECT_EQ(captured(send_bestmove), "bestmove d2d4 ponder e7e5\n");
 }
 
 TEST(Report, NoBestMoveIsNull) {
     search_root("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-    best_move = 0;
-    best_depth = 0;
-    node_count_white = node_count_black = node_count_null = 0;
+    st.best_move = 0;
+    st.best_depth = 0;
+    st.node_count_white = st.node_count_black = st.node_count_null = 0;
     const std::string out = captured([] { send_pv_info(0, 0); });
     EXPECT_EQ(out, "info time 0 nodes 0 nps 0 hashfull " + std::to_string(tt_hashfull()) +
                        " score cp 0 depth 0 seldepth 1 pv NULL\n");
@@ -183,12 +183,12 @@ TEST(Report, NoBestMoveIsNull) {
 
 TEST(Report, LoadLine) {
     search_root("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    node_count_white = 5'000'000'000ll;  // past 32 bits: nodes stay 64-bit
-    node_count_black = node_count_null = 0;
+    st.node_count_white = 5'000'000'000ll;  // past 32 bits: nodes stay 64-bit
+    st.node_count_black = st.node_count_null = 0;
     cpu_start_time = tick_ms() * 1000 - 2'000'000;
     const std::string out = captured([] { send_cpu_info(2'500'000); });
     const std::string head = "info time 2500 nodes 5000000000 nps 2000000000 hashfull " + std::to_string(tt_hashfull());
     EXPECT_EQ(out.rfind(head + " cpuload ", 0), 0u) << out;
     EXPECT_EQ(last_cpu_info_time, 2'500'000);
-    node_count_white = 0;
+    st.node_count_white = 0;
 }

@@ -89,9 +89,9 @@ TEST(Root, AspirationWindows) {
         std::vector<std::pair<int, int>> windows;
         std::vector<int> scores;
         size_t n = 0;
-        best_score = r.s;
+        st.best_score = r.s;
         root_iteration(r.s, r.depth, [&](int alpha, int beta) {
-            if (n > 0) scores.push_back(best_score);
+            if (n > 0) scores.push_back(st.best_score);
             windows.emplace_back(alpha, beta);
             return n < r.results.size() ? r.results[n++] : alpha + 1;
         });
@@ -107,11 +107,11 @@ TEST(Root, AspirationStopsAtTheMateBound) {
     for (const int side : {-1, 1}) {
         SCOPED_TRACE(side < 0 ? "failing low" : "failing high");
         std::vector<int> bounds, scores;
-        best_score = side * 20000;
+        st.best_score = side * 20000;
         root_iteration(side * 20000, 14, [&](int alpha, int beta) {
             const int bound = side < 0 ? alpha : beta;
             bounds.push_back(bound);
-            scores.push_back(best_score);
+            scores.push_back(st.best_score);
             EXPECT_EQ(side < 0 ? beta : alpha, side * (20000 - 8));
             return std::abs(bound) < 30000 && bounds.size() < 100 ? bound : side * 29990;
         });
@@ -137,9 +137,9 @@ TEST(Root, NoLegalMove) {
     for (const Row& r : rows) {
         for (const std::string& fen : {std::string(r.fen), mirror_fen(r.fen)}) {
             silent_go(fen, "go depth 3");
-            EXPECT_EQ(best_move, 0) << fen;
-            EXPECT_EQ(best_score, r.score) << fen;
-            EXPECT_EQ(best_depth, 0) << fen;
+            EXPECT_EQ(st.best_move, 0) << fen;
+            EXPECT_EQ(st.best_score, r.score) << fen;
+            EXPECT_EQ(st.best_depth, 0) << fen;
             EXPECT_EQ(previous_depth, 0) << fen;
         }
     }
@@ -153,10 +153,10 @@ TEST(Root, SingleLegalMoveIsEasy) {
     for (const char* f : fens) {
         for (const std::string& fen : {std::string(f), mirror_fen(f)}) {
             silent_go(fen, "go depth 1");  // ends after the pass at 2 half plies
-            EXPECT_EQ(best_depth, 2) << fen;
-            EXPECT_NE(root_list[0], 0u) << fen;
-            EXPECT_EQ(root_list[1], 0u) << fen;
-            EXPECT_TRUE(easy_move) << fen;
+            EXPECT_EQ(st.best_depth, 2) << fen;
+            EXPECT_NE(st.root_list[0], 0u) << fen;
+            EXPECT_EQ(st.root_list[1], 0u) << fen;
+            EXPECT_TRUE(st.easy_move) << fen;
         }
     }
 }
@@ -199,12 +199,12 @@ TEST(Root, TableMoveAtOnceOnlyAfterAFullDeepSearch) {
         output_enabled = true;
         multi_pv = 1;
         if (r.instant) {
-            EXPECT_EQ(best_move, planted);
-            EXPECT_EQ(best_score, 1000);
-            EXPECT_EQ(best_depth, 20);
+            EXPECT_EQ(st.best_move, planted);
+            EXPECT_EQ(st.best_score, 1000);
+            EXPECT_EQ(st.best_depth, 20);
             EXPECT_FALSE(last_search_full);
         } else {
-            EXPECT_EQ(best_depth, 2);
+            EXPECT_EQ(st.best_depth, 2);
             EXPECT_TRUE(last_search_full);
         }
     }
@@ -235,7 +235,7 @@ TEST(Root, ChosenMovesAndSeveralLines) {
         multi_pv = 1;
         std::vector<std::string> root;
         char text[8];
-        for (int i = 0; root_list[i]; ++i) root.push_back(move_text(Move(root_list[i] & 0x7FFF), text));
+        for (int i = 0; st.root_list[i]; ++i) root.push_back(move_text(Move(st.root_list[i] & 0x7FFF), text));
         std::sort(root.begin(), root.end());
         EXPECT_EQ(root.size(), r.count);
         if (!r.root.empty()) {
@@ -243,20 +243,20 @@ TEST(Root, ChosenMovesAndSeveralLines) {
         }
         const int lines = std::min<int>(r.lines, int(r.count));
         if (lines == 1) {
-            EXPECT_EQ(root_line_count, 0);
+            EXPECT_EQ(st.root_line_count, 0);
             continue;
         }
-        ASSERT_EQ(root_line_count, lines);
+        ASSERT_EQ(st.root_line_count, lines);
         std::set<Move> moves;
-        for (int k = 0; k < root_line_count; ++k) {
-            moves.insert(root_lines[k].move);
+        for (int k = 0; k < st.root_line_count; ++k) {
+            moves.insert(st.root_lines[k].move);
             if (k) {
-                EXPECT_LE(root_lines[k].score, root_lines[k - 1].score) << "line " << k + 1;
+                EXPECT_LE(st.root_lines[k].score, st.root_lines[k - 1].score) << "line " << k + 1;
             }
         }
-        EXPECT_EQ(int(moves.size()), root_line_count);
-        EXPECT_EQ(best_move, root_lines[0].move);
-        EXPECT_EQ(best_score, root_lines[0].score);
+        EXPECT_EQ(int(moves.size()), st.root_line_count);
+        EXPECT_EQ(st.best_move, st.root_lines[0].move);
+        EXPECT_EQ(st.best_score, st.root_lines[0].score);
     }
 }
 
@@ -268,12 +268,12 @@ TEST(Root, ANewGameLeavesNoStaleEntries) {
     new_game();
     silent_go(middlegame, "go depth 8");
     const int64_t nodes = node_count();
-    const Move best = best_move;
+    const Move best = st.best_move;
     new_game();
     silent_go(other, "go depth 8");
     new_game();
     silent_go(middlegame, "go depth 8");
     EXPECT_EQ(node_count(), nodes);
-    EXPECT_EQ(best_move, best);
+    EXPECT_EQ(st.best_move, best);
     new_game();
 }

@@ -26,12 +26,12 @@ inline void search_root(const char* fen) {
     supervisor_reads_input = false;
     clear_positional_gain();
     read_fen(fen);
-    rep_list[0] = cur->key;
-    rep_top = 0;
-    ply_stack[1] = ply_stack[0];
-    std::memset(&ply_stack[0], 0, sizeof(PlyState));
-    std::memset(&ply_stack[2], 0, 254 * sizeof(PlyState));
-    cur = ply_stack + 1;
+    bt.rep_list[0] = bt.cur->key;
+    bt.rep_top = 0;
+    bt.ply_stack[1] = bt.ply_stack[0];
+    std::memset(&bt.ply_stack[0], 0, sizeof(PlyState));
+    std::memset(&bt.ply_stack[2], 0, 254 * sizeof(PlyState));
+    bt.cur = bt.ply_stack + 1;
     game_key_count = 0;
     tt_clear();
     reset_history();
@@ -41,7 +41,7 @@ inline void search_root(const char* fen) {
 
 // Plays m for the side to move and evaluates the new position fully.
 inline void play(Move m) {
-    if (board.white_to_move) make_move_white(m); else make_move_black(m);
+    if (bt.board.white_to_move) make_move_white(m); else make_move_black(m);
     evaluate(-2147418112, 2147418112, m);
 }
 
@@ -54,22 +54,22 @@ inline Move mv(const char* text) {
 
 // The board as b holds it, and the incremental fields of the current record as rec holds them.
 inline void expect_same_position(const Board& b, const PlyState& rec) {
-    EXPECT_EQ(0, std::memcmp(b.piece_on, board.piece_on, 64));
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(b.piece_bb[i], board.piece_bb[i]) << "piece_bb " << i;
-    EXPECT_EQ(b.occupied, board.occupied);
-    EXPECT_EQ(b.occ_files, board.occ_files);
-    EXPECT_EQ(b.occ_diag_a8h1, board.occ_diag_a8h1);
-    EXPECT_EQ(b.occ_diag_a1h8, board.occ_diag_a1h8);
-    EXPECT_EQ(b.white_to_move, board.white_to_move);
-    EXPECT_EQ(b.white_king_sq, board.white_king_sq);
-    EXPECT_EQ(b.black_king_sq, board.black_king_sq);
-    EXPECT_EQ(rec.key, cur->key);
-    EXPECT_EQ(rec.pawn_key, cur->pawn_key);
-    EXPECT_EQ(rec.material, cur->material);
-    EXPECT_EQ(rec.psq, cur->psq);
-    EXPECT_EQ(rec.castling, cur->castling);
-    EXPECT_EQ(rec.fifty, cur->fifty);
-    EXPECT_EQ(rec.ep_square, cur->ep_square);
+    EXPECT_EQ(0, std::memcmp(b.piece_on, bt.board.piece_on, 64));
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(b.piece_bb[i], bt.board.piece_bb[i]) << "piece_bb " << i;
+    EXPECT_EQ(b.occupied, bt.board.occupied);
+    EXPECT_EQ(b.occ_files, bt.board.occ_files);
+    EXPECT_EQ(b.occ_diag_a8h1, bt.board.occ_diag_a8h1);
+    EXPECT_EQ(b.occ_diag_a1h8, bt.board.occ_diag_a1h8);
+    EXPECT_EQ(b.white_to_move, bt.board.white_to_move);
+    EXPECT_EQ(b.white_king_sq, bt.board.white_king_sq);
+    EXPECT_EQ(b.black_king_sq, bt.board.black_king_sq);
+    EXPECT_EQ(rec.key, bt.cur->key);
+    EXPECT_EQ(rec.pawn_key, bt.cur->pawn_key);
+    EXPECT_EQ(rec.material, bt.cur->material);
+    EXPECT_EQ(rec.psq, bt.cur->psq);
+    EXPECT_EQ(rec.castling, bt.cur->castling);
+    EXPECT_EQ(rec.fifty, bt.cur->fifty);
+    EXPECT_EQ(rec.ep_square, bt.cur->ep_square);
 }
 
 // Everything a node must leave as it found it: the Board, cur, rep_top, the repetition list
@@ -81,25 +81,25 @@ struct Snapshot {
     PlyState rec;
     uint64_t reps[64];
 
-    Snapshot() : b(board), c(cur), top(rep_top), rec(*cur) {
-        for (int i = 0; i < 64 && i <= rep_top; ++i) reps[i] = rep_list[i];
+    Snapshot() : b(bt.board), c(bt.cur), top(bt.rep_top), rec(*bt.cur) {
+        for (int i = 0; i < 64 && i <= bt.rep_top; ++i) reps[i] = bt.rep_list[i];
     }
     void expect_unchanged(const std::string& what) const {
         SCOPED_TRACE(what);
         expect_same_position(b, rec);
-        EXPECT_EQ(c, cur);
-        EXPECT_EQ(top, rep_top);
-        for (int i = 0; i < 64 && i <= rep_top; ++i) EXPECT_EQ(reps[i], rep_list[i]) << "rep_list " << i;
-        EXPECT_EQ(rec.static_eval, cur->static_eval);
-        EXPECT_EQ(rec.positional, cur->positional);
-        EXPECT_EQ(rec.eval_flags, cur->eval_flags);
-        EXPECT_EQ(rec.white_attacks, cur->white_attacks);
-        EXPECT_EQ(rec.black_attacks, cur->black_attacks);
-        EXPECT_EQ(rec.white_king_blockers, cur->white_king_blockers);
-        EXPECT_EQ(rec.black_king_blockers, cur->black_king_blockers);
-        EXPECT_EQ(rec.white_king_checkers, cur->white_king_checkers);
-        EXPECT_EQ(rec.black_king_checkers, cur->black_king_checkers);
-        EXPECT_EQ(rec.move, cur->move);
+        EXPECT_EQ(c, bt.cur);
+        EXPECT_EQ(top, bt.rep_top);
+        for (int i = 0; i < 64 && i <= bt.rep_top; ++i) EXPECT_EQ(reps[i], bt.rep_list[i]) << "rep_list " << i;
+        EXPECT_EQ(rec.static_eval, bt.cur->static_eval);
+        EXPECT_EQ(rec.positional, bt.cur->positional);
+        EXPECT_EQ(rec.eval_flags, bt.cur->eval_flags);
+        EXPECT_EQ(rec.white_attacks, bt.cur->white_attacks);
+        EXPECT_EQ(rec.black_attacks, bt.cur->black_attacks);
+        EXPECT_EQ(rec.white_king_blockers, bt.cur->white_king_blockers);
+        EXPECT_EQ(rec.black_king_blockers, bt.cur->black_king_blockers);
+        EXPECT_EQ(rec.white_king_checkers, bt.cur->white_king_checkers);
+        EXPECT_EQ(rec.black_king_checkers, bt.cur->black_king_checkers);
+        EXPECT_EQ(rec.move, bt.cur->move);
     }
 };
 
@@ -115,7 +115,7 @@ template <class F> int checked(const std::string& what, F call) {
 // checked_node("qsearch", qsearch_white, qsearch_black, beta, qdepth).
 template <class... A>
 int checked_node(const std::string& what, int (*white)(A...), int (*black)(A...), std::type_identity_t<A>... args) {
-    return checked(what, [&] { return board.white_to_move ? white(args...) : black(args...); });
+    return checked(what, [&] { return bt.board.white_to_move ? white(args...) : black(args...); });
 }
 
 // Whether key's bucket holds a bound of any depth for key.
@@ -126,12 +126,12 @@ inline bool has_entry(uint64_t key) {
     return false;
 }
 
-inline int64_t white_moves_made() { return node_count_white; }
-inline int64_t moves_made() { return node_count_white + node_count_black; }
+inline int64_t white_moves_made() { return st.node_count_white; }
+inline int64_t moves_made() { return st.node_count_white + st.node_count_black; }
 
 // Whether the side to move is in check in the current position.
 inline bool side_in_check() {
-    return (board.white_to_move ? cur->white_king_checkers : cur->black_king_checkers) != 0;
+    return (bt.board.white_to_move ? bt.cur->white_king_checkers : bt.cur->black_king_checkers) != 0;
 }
 
 // The colour mirror of a FEN: ranks flipped, colours swapped, side to move, castling and the

@@ -15,7 +15,7 @@ using child_trace::Call;
 using child_trace::Kind;
 using namespace child_trace;
 
-bool white() { return board.white_to_move != 0; }
+bool white() { return bt.board.white_to_move != 0; }
 
 int cut(int beta, int depth) { return checked_node("search_cut", search_cut_white, search_cut_black, beta, depth); }
 int all(int beta, int depth) { return checked_node("search_all", search_all_white, search_all_black, beta, depth); }
@@ -133,7 +133,7 @@ TEST(NullWindow, NullMoveDepth) {
         for (const Row& row : rows) {
             SCOPED_TRACE(fx.fen + " kind " + std::to_string(row.kind) + " margin " + std::to_string(row.margin));
             search_root(fx.fen.c_str());
-            const int beta = cur->static_eval - row.margin;
+            const int beta = bt.cur->static_eval - row.margin;
             const Trace t = trace([&] { return node_call(row.kind, beta, row.depth, fx.move("a2a3")); });
             ASSERT_FALSE(t.calls.empty());
             EXPECT_EQ(row.child, t.calls[0].kind);
@@ -155,8 +155,8 @@ TEST(NullWindow, InternalIterativeDeepening) {
         for (const Row& row : rows) {
             SCOPED_TRACE(fx.fen + " depth " + std::to_string(row.depth));
             search_root(fx.fen.c_str());
-            const int beta = cur->static_eval + 20;  // no null move, full mode
-            if (row.hash) tt_store_lower(cur->key, fx.move("d2d3"), 2, -500);
+            const int beta = bt.cur->static_eval + 20;  // no null move, full mode
+            if (row.hash) tt_store_lower(bt.cur->key, fx.move("d2d3"), 2, -500);
             const Trace t = trace([&] { return node_call(row.kind, beta, row.depth); });
             ASSERT_FALSE(t.calls.empty());
             if (row.iid_depth == 0) {
@@ -177,8 +177,8 @@ TEST(NullWindow, SingularTestOfTheHashMove) {
         SCOPED_TRACE(fx.fen);
         search_root(fx.fen.c_str());
         const Move h = fx.move("b1c3");
-        tt_store_lower(cur->key, h, 2, -500);
-        const int beta = cur->static_eval + 20;
+        tt_store_lower(bt.cur->key, h, 2, -500);
+        const int beta = bt.cur->static_eval + 20;
         const Trace t = trace([&] { return cut(beta, 16); });
         ASSERT_GE(t.calls.size(), 2u);
         EXPECT_EQ(EXCLUDED, t.calls[0].kind);
@@ -209,8 +209,8 @@ TEST(NullWindow, LateMoveReductions) {
         SCOPED_TRACE(fx.fen);
         for (NodeKind kind : {N_CUT, N_ALL}) {
             search_root(fx.fen.c_str());
-            tt_store_lower(cur->key, fx.move("a2a3"), 2, -500);
-            const int beta = cur->static_eval + 60;
+            tt_store_lower(bt.cur->key, fx.move("a2a3"), 2, -500);
+            const int beta = bt.cur->static_eval + 60;
             const Trace t = trace([&] { return node_call(kind, beta, 14); });
             const std::vector<int> expected =
                 kind == N_CUT ? std::vector<int>{12, 6, 6, 6, 5, 5, 5, 5} : std::vector<int>{12, 12, 12, 10, 10, 10, 10, 9};
@@ -241,8 +241,8 @@ TEST(NullWindow, Extensions) {
             SCOPED_TRACE(fx.fen);
             search_root(fx.fen.c_str());
             if (row.first) play(fx.move(row.first));
-            tt_store_lower(cur->key, fx.move(row.hash), 2, -500);
-            const int beta = cur->static_eval + 10;
+            tt_store_lower(bt.cur->key, fx.move(row.hash), 2, -500);
+            const int beta = bt.cur->static_eval + 10;
             const Trace t = trace([&] { return cut(beta, 14); });
             bool found = false;
             for (const Call& c : t.calls)
@@ -273,7 +273,7 @@ TEST(InCheck, EvasionDepths) {
             for (int margin : {300, 50}) {
                 SCOPED_TRACE(fx.fen + " kind " + std::to_string(row.kind) + " margin " + std::to_string(margin));
                 search_root(fx.fen.c_str());
-                const int beta = cur->static_eval + margin;  // in check nothing is pruned, whatever beta
+                const int beta = bt.cur->static_eval + margin;  // in check nothing is pruned, whatever beta
                 const Trace t = trace([&] { return node_call(row.kind, beta, 10); });
                 const std::vector<int> first = first_depths(t);
                 // Out of reach, beta makes the node search every evasion; closer, it may stop early.
@@ -302,8 +302,8 @@ TEST(InCheck, HashMoveThatIgnoresTheCheck) {
             SCOPED_TRACE(fx.fen);
             search_root(fx.fen.c_str());
             const Move wrong = fx.move("a7a6");
-            tt_store_lower(cur->key, wrong, 2, -500);
-            const Trace t = trace([&] { return node_call(kind, cur->static_eval + 50, 10); });
+            tt_store_lower(bt.cur->key, wrong, 2, -500);
+            const Trace t = trace([&] { return node_call(kind, bt.cur->static_eval + 50, 10); });
             ASSERT_FALSE(t.calls.empty());
             EXPECT_EQ(9, t.calls[0].depth);
             for (const Call& c : t.calls) EXPECT_NE(wrong, c.move);
@@ -322,7 +322,7 @@ bool has_upper(uint64_t key, int depth, int score, uint8_t flag = 0) {
 // The key an excluded-move node keeps its entries under.
 uint64_t excluded_key(Move x) {
     const int own = white() ? W_KING : B_KING, enemy = white() ? B_KING : W_KING;
-    return cur->key ^ zobrist_piece[own][move_from(x)] ^ zobrist_piece[enemy][move_to(x)];
+    return bt.cur->key ^ zobrist_piece[own][move_from(x)] ^ zobrist_piece[enemy][move_to(x)];
 }
 
 // Mated one ply below the root: every in-check kind returns 1 - 30000 and stores it as an
@@ -337,9 +337,9 @@ TEST(InCheck, CheckmateIsStoredAsUpperBound) {
             EXPECT_EQ(1 - SCORE_MATE, node_call(kind, 0, 8, x));
             if (kind == N_EXCLUDED_CHECK) {
                 EXPECT_TRUE(has_upper(excluded_key(x), 8, 1 - SCORE_MATE));
-                EXPECT_FALSE(has_entry(cur->key));
+                EXPECT_FALSE(has_entry(bt.cur->key));
             } else {
-                EXPECT_TRUE(has_upper(cur->key, 8, 1 - SCORE_MATE, kind == N_CUT_CHECK ? TT_UPPER_FROM_CUT : 0));
+                EXPECT_TRUE(has_upper(bt.cur->key, 8, 1 - SCORE_MATE, kind == N_CUT_CHECK ? TT_UPPER_FROM_CUT : 0));
             }
         }
 }
@@ -351,7 +351,7 @@ TEST(NullWindow, NodesWithoutMovesToSearch) {
     for (const Fixture& fx : both("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1")) {
         SCOPED_TRACE(fx.fen);
         search_root(fx.fen.c_str());
-        const int eval = cur->static_eval;
+        const int eval = bt.cur->static_eval;
         EXPECT_EQ(0, cut(eval + 10, 10));
         EXPECT_EQ(0, all(eval + 10, 10));
         EXPECT_EQ(eval + 299, cut(eval + 300, 10));  // tactical from 48 * 10 - 240 = 240
@@ -367,15 +367,15 @@ TEST(NullWindow, NodesWithoutMovesToSearch) {
         play(fx.move("h1g1"));
         play(fx.move("b2a2"));
         EXPECT_EQ(49, cut(50, 8));
-        EXPECT_TRUE(has_upper(cur->key, 8, 49, TT_UPPER_FROM_CUT));
+        EXPECT_TRUE(has_upper(bt.cur->key, 8, 49, TT_UPPER_FROM_CUT));
     }
 }
 
 // Writes a table slot for the current position by hand.
 void put_entry(uint8_t flags, int depth_lower, int score_lower, int depth_upper, int score_upper) {
-    TransEntry& e = tt_bucket(cur->key)[0];
+    TransEntry& e = tt_bucket(bt.cur->key)[0];
     e = TransEntry{};
-    e.lock = tt_lock(cur->key);
+    e.lock = tt_lock(bt.cur->key);
     e.flags = flags;
     e.depth_lower = uint8_t(depth_lower);
     e.score_lower = int16_t(score_lower);
@@ -433,8 +433,8 @@ TEST(PvSearch, InternalIterativeDeepening) {
         for (const Row& row : rows) {
             SCOPED_TRACE(fx.fen + " depth " + std::to_string(row.depth));
             search_root(fx.fen.c_str());
-            if (row.hash_depth) tt_store_lower(cur->key, fx.move("d2d3"), row.hash_depth, -500);
-            const int alpha = cur->static_eval - 50, beta = cur->static_eval + 50;
+            if (row.hash_depth) tt_store_lower(bt.cur->key, fx.move("d2d3"), row.hash_depth, -500);
+            const int alpha = bt.cur->static_eval - 50, beta = bt.cur->static_eval + 50;
             const Trace t = trace([&] { return pv(alpha, beta, row.depth); });
             std::vector<int> iid;
             for (const Call& c : t.calls)
@@ -458,7 +458,7 @@ TEST(PvSearch, SingleReplyAndNoLegalMove) {
     for (const Fixture& fx : both("7k/8/8/8/8/8/3R1PPP/r5K1 w - - 0 1")) {
         SCOPED_TRACE(fx.fen);
         search_root(fx.fen.c_str());
-        tt_store_lower(cur->key, fx.move("d2d1"), 2, -500);
+        tt_store_lower(bt.cur->key, fx.move("d2d1"), 2, -500);
         const Trace t = trace([&] { return pv(-1000, 1000, 8); });
         ASSERT_FALSE(t.calls.empty());
         EXPECT_EQ(PV, t.calls[0].kind);
@@ -469,14 +469,14 @@ TEST(PvSearch, SingleReplyAndNoLegalMove) {
         SCOPED_TRACE(fx.fen);
         search_root(fx.fen.c_str());
         EXPECT_EQ(0, pv(-100, 100, 8));
-        EXPECT_FALSE(has_entry(cur->key));
+        EXPECT_FALSE(has_entry(bt.cur->key));
     }
     for (const Fixture& fx : both("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1")) {
         SCOPED_TRACE(fx.fen);
         search_root(fx.fen.c_str());
         play(fx.move("a1a8"));
         EXPECT_EQ(1 - SCORE_MATE, pv(-100, 100, 8));
-        EXPECT_FALSE(has_entry(cur->key));
+        EXPECT_FALSE(has_entry(bt.cur->key));
     }
 }
 
@@ -491,8 +491,8 @@ TEST(PvSearch, NoLegalMoveDeepensOnceAndReachesTheHook) {
         {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8", 1 - SCORE_MATE},  // mated one ply down
     };
     static int64_t hook_calls;
-    void (*const saved_hook)() = move_period_hook;
-    move_period_hook = [] { ++hook_calls; };
+    void (*const saved_hook)() = st.move_period_hook;
+    st.move_period_hook = [] { ++hook_calls; };
     for (const Row& row : rows)
         for (const Fixture& fx : both(row.fen)) {
             SCOPED_TRACE(fx.fen);
@@ -515,7 +515,7 @@ TEST(PvSearch, NoLegalMoveDeepensOnceAndReachesTheHook) {
             EXPECT_EQ(int64_t(node::node_entries / 4096 - entries / 4096), hook_calls);
             EXPECT_GE(hook_calls, 1);
         }
-    move_period_hook = saved_hook;
+    st.move_period_hook = saved_hook;
 }
 
 // The only move undoes the side's previous move: with alpha at least 1 it is not searched,
@@ -529,7 +529,7 @@ TEST(PvSearch, MoveBackOnlyNode) {
         const int64_t before = moves_made();
         EXPECT_EQ(0, pv(1, 100, 4));
         EXPECT_EQ(before, moves_made());
-        EXPECT_TRUE(has_upper(cur->key, 4, 0));
+        EXPECT_TRUE(has_upper(bt.cur->key, 4, 0));
     }
 }
 
@@ -537,8 +537,8 @@ TEST(PvSearch, MoveBackOnlyNode) {
 // ends at once with that score.
 void plant_upper_after(Move m, int score) {
     play(m);
-    tt_store_upper(cur->key, 30, score);
-    if (board.white_to_move) unmake_move_black(m); else unmake_move_white(m);
+    tt_store_upper(bt.cur->key, 30, score);
+    if (bt.board.white_to_move) unmake_move_black(m); else unmake_move_white(m);
 }
 
 // A later move that beats alpha in its null-window search is searched again with the full
@@ -552,8 +552,8 @@ TEST(PvSearch, ReSearchDepths) {
         for (const Row& row : rows) {
             SCOPED_TRACE(fx.fen + " depth " + std::to_string(row.depth));
             search_root(fx.fen.c_str());
-            const int alpha = cur->static_eval + 100, beta = cur->static_eval + 200;
-            tt_store_lower(cur->key, fx.move("h2h3"), 10, -500);  // a hash move and no IID
+            const int alpha = bt.cur->static_eval + 100, beta = bt.cur->static_eval + 200;
+            tt_store_lower(bt.cur->key, fx.move("h2h3"), 10, -500);  // a hash move and no IID
             const Move small = fx.move("d2d3"), large = fx.move("b1c3");
             plant_upper_after(small, -alpha - 20);
             plant_upper_after(large, -alpha - 40);
@@ -581,7 +581,7 @@ TEST(NullWindow, PruningSparesDiscoveredChecks) {
     for (const Fixture& fx : both("4k3/8/8/8/2p1N3/8/8/N3R1K1 w - - 0 1")) {
         SCOPED_TRACE(fx.fen);
         search_root(fx.fen.c_str());
-        const int beta = cur->static_eval + 250;  // tactical mode only from 48 * 10 - 192 = 288
+        const int beta = bt.cur->static_eval + 250;  // tactical mode only from 48 * 10 - 192 = 288
         const Trace t = trace([&] { return all(beta, 10); });
         auto searched = [&](const char* text) {
             for (const Call& c : t.calls)

@@ -52,7 +52,7 @@ TEST(ExchangeTest, Table) {
         SCOPED_TRACE(std::string(row.fen) + " " + row.move);
         set_position(row.fen);
         const Move m = parse(row.move);
-        EXPECT_EQ(board.white_to_move ? see_white(m) : see_black(m), row.expected);
+        EXPECT_EQ(bt.board.white_to_move ? see_white(m) : see_black(m), row.expected);
     }
 }
 
@@ -102,7 +102,7 @@ TEST(PseudoLegality, Table) {
         SCOPED_TRACE(std::string(row.fen) + " " + row.move);
         set_position(row.fen);
         const Move m = Move(parse(row.move) | row.kind << 12);
-        EXPECT_EQ(board.white_to_move ? is_pseudo_legal_white(m) : is_pseudo_legal_black(m), row.expected);
+        EXPECT_EQ(bt.board.white_to_move ? is_pseudo_legal_white(m) : is_pseudo_legal_black(m), row.expected);
     }
 }
 }  // namespace

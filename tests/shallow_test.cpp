@@ -29,7 +29,7 @@ std::pair<int, int> stored_depths(uint64_t key) {
 
 TEST(ShallowSearch, RazoringComesBeforeTheFiftyMoveRule) {
     search_root("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 100 60");
-    cur->static_eval = 0;
+    bt.cur->static_eval = 0;
     EXPECT_EQ(1125, shallow(1126, 4));  // razored: beta - 1
     EXPECT_EQ(0, shallow(1125, 4));     // not razored: the fifty-move draw
 }
@@ -37,15 +37,15 @@ TEST(ShallowSearch, RazoringComesBeforeTheFiftyMoveRule) {
 TEST(ShallowSearch, StaticNullMoveAtDepthFour) {
     const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
     search_root(fen);
-    cur->static_eval = 110;
-    int64_t made = moves_made() + node_count_null;
+    bt.cur->static_eval = 110;
+    int64_t made = moves_made() + st.node_count_null;
     EXPECT_EQ(110, shallow(0, 4));  // 110 = 10 * 4 + 70 above beta
-    EXPECT_EQ(made, moves_made() + node_count_null);
+    EXPECT_EQ(made, moves_made() + st.node_count_null);
     search_root(fen);
-    cur->static_eval = 109;
-    made = node_count_null;
+    bt.cur->static_eval = 109;
+    made = st.node_count_null;
     shallow(0, 4);
-    EXPECT_EQ(made + 1, node_count_null);  // one short: the null move is tried instead
+    EXPECT_EQ(made + 1, st.node_count_null);  // one short: the null move is tried instead
 }
 
 // After a null move the reply is searched by quiescence at every depth: only depth-1
@@ -55,11 +55,11 @@ TEST(ShallowSearch, NullMoveDropsIntoQuiescence) {
     for (int depth = 2; depth <= 7; ++depth) {
         SCOPED_TRACE(depth);
         search_root(fen);
-        cur->static_eval = 10 * depth + 69;  // just short of the static null move at beta 0
-        const uint64_t null_key = cur->key ^ zobrist_side;
-        const int64_t made = node_count_null;
+        bt.cur->static_eval = 10 * depth + 69;  // just short of the static null move at beta 0
+        const uint64_t null_key = bt.cur->key ^ zobrist_side;
+        const int64_t made = st.node_count_null;
         shallow(0, depth);
-        ASSERT_EQ(made + 1, node_count_null);
+        ASSERT_EQ(made + 1, st.node_count_null);
         const auto [lower, upper] = stored_depths(null_key);
         EXPECT_LE(std::max(lower, upper), 1);
         EXPECT_GT(std::max(lower, upper), 0);
@@ -79,13 +79,13 @@ TEST(ShallowSearch, TacticalMarginsAtDepthThree) {
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.fen) + " depth " + std::to_string(row.depth));
         search_root(row.fen);
-        cur->static_eval = 0;
+        bt.cur->static_eval = 0;
         const int64_t made = moves_made();
         const int score = shallow(600, row.depth);
         EXPECT_EQ(row.captures, moves_made() > made);
         if (!row.captures) {
             EXPECT_EQ(600 - row.expected_below_beta, score);
-            EXPECT_EQ(row.depth, stored_depths(cur->key).second);
+            EXPECT_EQ(row.depth, stored_depths(bt.cur->key).second);
         }
     }
 }
@@ -95,11 +95,11 @@ TEST(ShallowSearch, TacticalMarginsAtDepthThree) {
 TEST(ShallowSearch, NoMoveCountedIsStalemateOnlyInFullMode) {
     const char* fen = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
     search_root(fen);
-    const int eval = cur->static_eval;
+    const int eval = bt.cur->static_eval;
     EXPECT_EQ(0, shallow(eval + 1, 4));
     search_root(fen);
     EXPECT_EQ(eval, shallow(eval + 200, 4));
-    EXPECT_EQ(4, stored_depths(cur->key).second);
+    EXPECT_EQ(4, stored_depths(bt.cur->key).second);
 }
 
 // Fool's mate: white is mated at ply 4 from the root.
@@ -110,7 +110,7 @@ TEST(ShallowSearch, CheckmateScoresByPly) {
         for (const char* m : {"f2f3", "e7e5", "g2g4", "d8h4"}) play(mv(m));
         ASSERT_TRUE(side_in_check());
         EXPECT_EQ(-29996, shallow_check(0, depth));
-        EXPECT_EQ(std::max(depth, 1), stored_depths(cur->key).second);
+        EXPECT_EQ(std::max(depth, 1), stored_depths(bt.cur->key).second);
     }
 }
 
@@ -129,7 +129,7 @@ TEST(ShallowSearch, SkippedInterpositionIsNoMate) {
 TEST(ShallowSearch, HashMoveThatIgnoresTheCheckIsRejected) {
     search_root("4k3/8/8/8/8/8/4r3/R3K3 w Q - 0 1");
     ASSERT_TRUE(side_in_check());
-    tt_store_lower(cur->key, mv("a1a7"), 1, 0);  // a rook move that leaves the king in check
+    tt_store_lower(bt.cur->key, mv("a1a7"), 1, 0);  // a rook move that leaves the king in check
     const int score = shallow_check(-5000, 3);
     EXPECT_GE(score, -5000);  // Kxe2 exists
 }
@@ -149,7 +149,7 @@ TEST(MoveBack, RuleTable) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.move);
-        cur->fifty = uint8_t(row.fifty);
+        bt.cur->fifty = uint8_t(row.fifty);
         EXPECT_EQ(row.expected, node::is_move_back(mv(row.move), row.bound));
     }
 }
@@ -157,22 +157,22 @@ TEST(MoveBack, RuleTable) {
 TEST(History, RewardPenaltyAndKillers) {
     search_root("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     const Move m = mv("f1c4");
-    uint16_t& h = history[W_LIGHT_BISHOP][C4];
+    uint16_t& h = bt.history[W_LIGHT_BISHOP][C4];
     h = 0;
     node::history_reward(m, 8);
     EXPECT_EQ(0x7F8, h);
-    EXPECT_EQ(m, cur->killer1);
+    EXPECT_EQ(m, bt.cur->killer1);
     for (int i = 0; i < 2000; ++i) node::history_reward(m, 256);
     EXPECT_LE(h, 0xFF00);
     EXPECT_GT(h, 0xFE00);
-    EXPECT_EQ(m, cur->killer1);
-    EXPECT_EQ(0, cur->killer2);  // the same move twice does not fill both slots
+    EXPECT_EQ(m, bt.cur->killer1);
+    EXPECT_EQ(0, bt.cur->killer2);  // the same move twice does not fill both slots
     node::history_reward(mv("b1c3"), 4);
-    EXPECT_EQ(mv("b1c3"), cur->killer1);
-    EXPECT_EQ(m, cur->killer2);
+    EXPECT_EQ(mv("b1c3"), bt.cur->killer1);
+    EXPECT_EQ(m, bt.cur->killer2);
 
     h = 0x1000;
-    cur->static_eval = 0;
+    bt.cur->static_eval = 0;
     node::history_penalty(m, 8, 50);  // eval 0 is not above 50 - 50
     EXPECT_EQ(0x1000, h);
     node::history_penalty(m, 8, 49);
@@ -182,10 +182,10 @@ TEST(History, RewardPenaltyAndKillers) {
 // A quiet mate found by the node raises its history and becomes the killer.
 TEST(History, QuietFailHighUpdatesHistoryAndKillers) {
     search_root("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
-    const int eval = cur->static_eval;
+    const int eval = bt.cur->static_eval;
     EXPECT_EQ(29999, shallow(eval + 1000, 2));
-    EXPECT_EQ(mv("a1a8"), cur->killer1);
-    EXPECT_EQ(2048 + (((0xFF00 - 2048) * 2) >> 8), history[W_ROOK][A8]);
+    EXPECT_EQ(mv("a1a8"), bt.cur->killer1);
+    EXPECT_EQ(2048 + (((0xFF00 - 2048) * 2) >> 8), bt.history[W_ROOK][A8]);
 }
 
 // Mates in one and two, found with their exact scores.
@@ -200,7 +200,7 @@ TEST(ShallowSearch, FindsMatesInOneAndTwo) {
         for (const std::string& fen : {std::string(row.fen), mirror_fen(row.fen)}) {
             SCOPED_TRACE(fen);
             search_root(fen.c_str());
-            const int eval = cur->static_eval;
+            const int eval = bt.cur->static_eval;
             EXPECT_EQ(row.expected, shallow_any(eval + 1000, row.depth));
         }
 }
@@ -223,7 +223,7 @@ TEST(ShallowSearch, NodesLeaveThePositionAsTheyFoundIt) {
                 for (int offset : {-200, 0, 60}) {
                     SCOPED_TRACE(f + " depth " + std::to_string(depth) + " offset " + std::to_string(offset));
                     search_root(f.c_str());
-                    shallow_any(cur->static_eval + offset, depth);
+                    shallow_any(bt.cur->static_eval + offset, depth);
                 }
 }
 

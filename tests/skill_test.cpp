@@ -40,7 +40,7 @@ Move game_move(const std::string& fen, const char* go_line) {
     output_enabled = false;
     run_go();
     output_enabled = true;
-    return best_move;
+    return st.best_move;
 }
 
 std::string text_of(Move m) {

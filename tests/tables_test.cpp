@@ -47,7 +47,7 @@ TEST(PsqTable, RowsHaveTheirShape) {
 TEST(PsqTable, StartPositionSumsToZero) {
     new_game();
     PhaseScore sum = 0;
-    for (Square s = 0; s < 64; ++s) sum += psq_table[board.piece_on[s]][s];
+    for (Square s = 0; s < 64; ++s) sum += psq_table[bt.board.piece_on[s]][s];
     EXPECT_EQ(sum, 0);
 }
 

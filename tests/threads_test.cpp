@@ -39,14 +39,14 @@ const char* const roots[] = {
 // passes the pseudo-legality test and leaves the mover's king safe.
 std::vector<Move> legal_moves() {
     evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
-    const bool white = board.white_to_move;
+    const bool white = bt.board.white_to_move;
     std::vector<Move> moves;
     for (unsigned code = 1; code < 0x8000; ++code) {
         const Move m = Move(code);
         if (!(white ? is_pseudo_legal_white(m) : is_pseudo_legal_black(m))) continue;
-        white ? make_move<WHITE, false>(m) : make_move<BLACK, false>(m);
+        white ? make_move<WHITE>(m) : make_move<BLACK>(m);
         evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, m);
-        if ((white ? cur->white_king_checkers : cur->black_king_checkers) == 0) moves.push_back(m);
+        if ((white ? bt.cur->white_king_checkers : bt.cur->black_king_checkers) == 0) moves.push_back(m);
         white ? unmake_move<WHITE>(m) : unmake_move<BLACK>(m);
     }
     return moves;
@@ -56,7 +56,7 @@ std::vector<Move> legal_moves() {
 struct RootState {
     Board b;
     PlyState rec;
-    RootState() : b(board), rec(*cur) {}
+    RootState() : b(bt.board), rec(*bt.cur) {}
     void expect_same(const char* fen) const {
         SCOPED_TRACE(fen);
         expect_same_position(b, rec);
@@ -71,7 +71,7 @@ void search_to_depth(const char* fen, int depth) {
     const std::string go = "go depth " + std::to_string(depth);
     parse_go(go.c_str());
     run_go();
-    while (cur > ply_stack + 1) unmake_move(cur->move);
+    while (bt.cur > bt.ply_stack + 1) unmake_move(bt.cur->move);
 }
 
 // Runs with the developer tool's settings (no output, no input read during a search) and puts
@@ -85,12 +85,12 @@ protected:
     void TearDown() override {
         set_search_threads(1);
         set_hash_size(64);
-        move_period_hook = saved_hook;
+        st.move_period_hook = saved_hook;
         output_enabled = true;
         supervisor_reads_input = true;
         new_game();
     }
-    void (*saved_hook)() = move_period_hook;
+    void (*saved_hook)() = st.move_period_hook;
 };
 
 std::mt19937_64 rng(20260121);
@@ -109,7 +109,7 @@ TransEntry torn_entry(uint32_t lock) {
     if (rng() % 4 == 0) {
         e.move = uint16_t(rng() & 0x7FFF);
     } else {
-        Bitboard men = board.piece_bb[WHITE_PIECES] | board.piece_bb[BLACK_PIECES];
+        Bitboard men = bt.board.piece_bb[WHITE_PIECES] | bt.board.piece_bb[BLACK_PIECES];
         for (int skip = int(rng() % popcount(men)); skip > 0; --skip) men &= men - 1;
         e.move = uint16_t((rng() % 8) << 12 | lsb(men) << 6 | (rng() % 64));
     }
@@ -121,7 +121,7 @@ TransEntry torn_entry(uint32_t lock) {
 // Every supervisor period, fills the buckets of the positions on the current search line with
 // torn entries for their own locks; the next iterations probe them all again.
 void tear_the_line() {
-    for (PlyState* r = ply_stack + 1; r <= cur; ++r) {
+    for (PlyState* r = bt.ply_stack + 1; r <= bt.cur; ++r) {
         TransEntry* bucket = tt_bucket(r->key);
         for (int i = 0; i < TT_BUCKET_SIZE; ++i)
             if (rng() % 2) bucket[i] = torn_entry(tt_lock(r->key));
@@ -132,7 +132,7 @@ void tear_the_line() {
 }  // namespace
 
 TEST_F(QuietSearch, TornTableEntriesNeverReachTheBoard) {
-    move_period_hook = tear_the_line;
+    st.move_period_hook = tear_the_line;
     for (const char* fen : roots) {
         new_game();
         read_fen(fen);
@@ -140,7 +140,7 @@ TEST_F(QuietSearch, TornTableEntriesNeverReachTheBoard) {
         const RootState before;
         search_to_depth(fen, 14);
         before.expect_same(fen);
-        EXPECT_NE(std::find(legal.begin(), legal.end(), best_move), legal.end()) << fen << " " << best_move;
+        EXPECT_NE(std::find(legal.begin(), legal.end(), st.best_move), legal.end()) << fen << " " << st.best_move;
     }
 }
 
@@ -158,7 +158,7 @@ TEST_F(QuietSearch, ThreadedSearchesLeaveTheRootAndPlayALegalMove) {
             const RootState before;
             search_to_depth(fen, 9);
             before.expect_same(fen);
-            EXPECT_NE(std::find(legal.begin(), legal.end(), best_move), legal.end()) << fen << " " << best_move;
+            EXPECT_NE(std::find(legal.begin(), legal.end(), st.best_move), legal.end()) << fen << " " << st.best_move;
             EXPECT_GE(total_node_count(), node_count());
         }
     }
@@ -179,12 +179,12 @@ TEST_F(QuietSearch, ThreadedSearchesFindForcedMates) {
     for (const Row& r : rows) {
         search_to_depth(r.fen, 8);
         char text[8];
-        const Square from = move_from(best_move), to = move_to(best_move);
+        const Square from = move_from(st.best_move), to = move_to(st.best_move);
         std::snprintf(text, sizeof text, "%c%c%c%c", 'a' + (from & 7), '1' + (from >> 3), 'a' + (to & 7), '1' + (to >> 3));
         if (r.move) {
             EXPECT_STREQ(text, r.move) << r.fen;
         }
-        EXPECT_EQ(best_score, SCORE_MATE - r.plies) << r.fen;
+        EXPECT_EQ(st.best_score, SCORE_MATE - r.plies) << r.fen;
     }
 }
 

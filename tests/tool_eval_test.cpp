@@ -80,10 +80,10 @@ TEST(ToolEval, FieldsMatchTheLibrary) {
         // The same position set up and evaluated here, its pawn entry computed from scratch.
         position_command((std::string("fen ") + row.fen).c_str());
         evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
-        const PlyState& s = *cur;
+        const PlyState& s = *bt.cur;
         PawnEntry pawns;
         eval_pawns(pawns);
-        const Bitboard checkers = board.white_to_move ? s.white_king_checkers : s.black_king_checkers;
+        const Bitboard checkers = bt.board.white_to_move ? s.white_king_checkers : s.black_king_checkers;
 
         const std::pair<const char*, std::vector<long long>> expected[] = {
             {"scale", {material_entry(s.material).scale}},

@@ -22,10 +22,10 @@ class TransTable : public testing::Test {
 protected:
     void SetUp() override {
         set_hash_size(4);
-        saved_key = cur->key;
+        saved_key = bt.cur->key;
     }
     void TearDown() override {
-        cur->key = saved_key;
+        bt.cur->key = saved_key;
         set_hash_size(64);
     }
     // Writes a slot by hand.
@@ -35,7 +35,7 @@ protected:
     }
     // Makes key the current record's (the keyless stores use it) and returns its bucket.
     static TransEntry* make_current(uint64_t key) {
-        cur->key = key;
+        bt.cur->key = key;
         return tt_bucket(key);
     }
     static bool is_zero(const TransEntry& e) {
@@ -61,7 +61,7 @@ TEST(TransTableLayout, EntriesAreSixteenBytesInFieldOrder) {
     EXPECT_EQ(offsetof(PvEntry, depth), 14u);
     EXPECT_EQ(offsetof(PvEntry, age), 15u);
     EXPECT_EQ(PV_ENTRIES * sizeof(PvEntry), 65536u * 16u);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(pv_table) % 64, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(st.pv_table) % 64, 0u);
 }
 
 TEST(TransTableSize, RoundsDownToAPowerOfTwo) {
@@ -70,12 +70,12 @@ TEST(TransTableSize, RoundsDownToAPowerOfTwo) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.mb);
         tt_age = 9;
-        pv_table[77].key = 1;
+        st.pv_table[77].key = 1;
         set_hash_size(r.mb);
         EXPECT_EQ(tt_entries, r.entries);
         EXPECT_EQ(tt_mask, r.entries - 4);
         EXPECT_EQ(tt_age, 0u);
-        EXPECT_EQ(pv_table[77].key, 0u);
+        EXPECT_EQ(st.pv_table[77].key, 0u);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(trans_table) % 64, 0u);
         // Fresh and zero at both ends.
         EXPECT_EQ(trans_table[0].lock | trans_table[r.entries - 1].lock, 0u);
@@ -112,9 +112,9 @@ TEST(TransTableSize, FailedAllocationFallsBackToASmallerTable) {
     EXPECT_LT(tt_entries, uint64_t(1) << 30);
     EXPECT_GE(tt_entries, tt_entries_for(64));
     EXPECT_EQ(tt_mask, tt_entries - 4);
-    cur->key = 0x123456789ABCDEFull;
-    tt_store_lower(cur->key, 0x1234, 6, 77);
-    EXPECT_EQ(tt_hash_move(cur->key), 0x1234);
+    bt.cur->key = 0x123456789ABCDEFull;
+    tt_store_lower(bt.cur->key, 0x1234, 6, 77);
+    EXPECT_EQ(tt_hash_move(bt.cur->key), 0x1234);
     set_hash_size(64);
     EXPECT_EQ(tt_entries, tt_entries_for(64));
 #endif
@@ -140,7 +140,7 @@ TEST_F(TransTable, FirstStoreIntoAnEmptyBucketTakesSlotZero) {
         SCOPED_TRACE(r.name);
         tt_age = 1;
         const uint64_t key = key_of(0xABCD0000u + b, b);
-        cur->key = key;
+        bt.cur->key = key;
         switch (r.store) {
         case 0: tt_store_lower(key, 0x8000 | 0x0123, 12, -345); break;
         case 1: tt_store_lower_all(0x0123, 12, -345); break;
@@ -176,13 +176,13 @@ TEST_F(TransTable, HashfullIsTheCurrentAgesShareOfTheSample) {
     EXPECT_EQ(tt_hashfull(), 125);
     for (uint32_t b = 0; b < 250; ++b)
         for (uint32_t lock = 1; lock <= 4; ++lock) {
-            cur->key = key_of(0x2000 * lock + b, b);
+            bt.cur->key = key_of(0x2000 * lock + b, b);
             tt_store_exact(0x0123, 8 + lock, 0);
         }
     EXPECT_EQ(tt_hashfull(), 1000);
     tt_new_age();  // the next search has written nothing yet
     EXPECT_EQ(tt_hashfull(), 0);
-    cur->key = key_of(0x2001, 0);
+    bt.cur->key = key_of(0x2001, 0);
     tt_store_exact(0x0123, 12, 0);
     tt_store_lower(key_of(0x4242, 1), 0x0123, 6, 0);
     EXPECT_EQ(tt_hashfull(), 2);
@@ -314,7 +314,7 @@ TEST_F(TransTable, AllAndCutStoresRefusePlainBounds) {
     EXPECT_EQ(e[1].flags & TT_UPPER_FROM_CUT, TT_UPPER_FROM_CUT);
     // Clearing: a plain lower store into an all-node slot drops the marker.
     const uint64_t key2 = key_of(lock, 14);
-    cur->key = key2;
+    bt.cur->key = key2;
     tt_store_lower_all(0x0505, 8, 1);
     tt_store_lower(key2, 0x0606, 8, 2);
     EXPECT_EQ(tt_bucket(key2)[0].flags, TT_LOWER);
@@ -339,7 +339,7 @@ TEST_F(TransTable, ReplacementPrefersOldThenShallowSlots) {
         TransEntry* e = trans_table + b * 4;
         for (int i = 0; i < 4; ++i) put(e[i], 0x30000000u + i, TT_LOWER | TT_UPPER, r.s[i].age, r.s[i].du, r.s[i].dl);
         const uint64_t key = key_of(0x40000000u, b);
-        cur->key = key;
+        bt.cur->key = key;
         tt_store_upper(key, 3, 3);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(e[i].lock == 0x40000000u, i == r.victim) << i;
         // The PV table ranks its slots the same way, with its single depth.
@@ -359,12 +359,12 @@ TEST_F(TransTable, ReplacementPrefersOldThenShallowSlots) {
 TEST_F(TransTable, PvStoreOverwritesItsPositionWhateverTheDepth) {
     tt_age = 4;
     const uint64_t key = 0x1234567800000008ull;
-    cur->key = key;
+    bt.cur->key = key;
     pv_store(0x0111, 20, 1000);
     tt_new_age();
     pv_store(0x8000 | 0x0222, 2, -40000);  // scores keep 32 bits, moves 15
     const PvEntry* p = pv_bucket(key);
-    EXPECT_EQ(p, pv_table + 8);
+    EXPECT_EQ(p, st.pv_table + 8);
     EXPECT_EQ(p[0].key, key);
     EXPECT_EQ(p[0].move, 0x0222);
     EXPECT_EQ(p[0].depth, 2);
@@ -373,14 +373,14 @@ TEST_F(TransTable, PvStoreOverwritesItsPositionWhateverTheDepth) {
     EXPECT_EQ(p[1].key, 0u);
     EXPECT_EQ(pv_find(key), &p[0]);
     // Another key of the same bucket goes elsewhere; an unknown key is not found.
-    cur->key = key ^ 0x100000000ull;
+    bt.cur->key = key ^ 0x100000000ull;
     pv_store(0x0333, 4, 0);
-    EXPECT_EQ(p[1].key, cur->key);
+    EXPECT_EQ(p[1].key, bt.cur->key);
     EXPECT_EQ(pv_find(key ^ 0x200000000ull), nullptr);
     // An exact store writes the PV table too.
-    cur->key = key ^ 0x300000000ull;
+    bt.cur->key = key ^ 0x300000000ull;
     tt_store_exact(0x0444, 6, 12);
-    const PvEntry* q = pv_find(cur->key);
+    const PvEntry* q = pv_find(bt.cur->key);
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->move, 0x0444);
     EXPECT_EQ(q->score, 12);

@@ -25,11 +25,11 @@ int run_eval(int argc, char** argv) {
     position_command(line.c_str());
     evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
 
-    const PlyState& s = *cur;
+    const PlyState& s = *bt.cur;
     auto hex = [](const char* name, uint64_t v) { std::printf("%s 0x%016" PRIx64 "\n", name, v); };
     auto num = [](const char* name, long long v) { std::printf("%s %lld\n", name, v); };
-    std::printf("side %s\n", board.white_to_move ? "w" : "b");
-    num("plies", cur - ply_stack);
+    std::printf("side %s\n", bt.board.white_to_move ? "w" : "b");
+    num("plies", bt.cur - bt.ply_stack);
     hex("key", s.key);
     hex("pawn_key", s.pawn_key);
     std::printf("material 0x%08" PRIx32 "\n", s.material);
@@ -58,8 +58,8 @@ int run_eval(int argc, char** argv) {
     hex("black_king_blockers", s.black_king_blockers);
     hex("white_king_checkers", s.white_king_checkers);
     hex("black_king_checkers", s.black_king_checkers);
-    hex("checkers", board.white_to_move ? s.white_king_checkers : s.black_king_checkers);
-    hex("occupied", board.occupied);
+    hex("checkers", bt.board.white_to_move ? s.white_king_checkers : s.black_king_checkers);
+    hex("occupied", bt.board.occupied);
 
     // The pawn entry the evaluation read, recomputed if another structure took its slot.
     const PawnEntry& pawns = probe_pawns();

@@ -46,7 +46,7 @@ int run_evalbench(int argc, char** argv) {
     for (int i = 0; i < BENCH_POSITIONS; ++i) {
         std::string text = bench_fens[i];
         read_fen(text.data());
-        snapshots[i] = {board, *cur};
+        snapshots[i] = {bt.board, *bt.cur};
     }
 
     // Round robin over the positions, restoring each one's board and record before the call.
@@ -54,11 +54,11 @@ int run_evalbench(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     for (long r = 0; r < rounds; ++r) {
         for (const Snapshot& s : snapshots) {
-            board = s.board;
-            *cur = s.record;
-            eval_cache[cur->key & 0x7FFF] = 0;
+            bt.board = s.board;
+            *bt.cur = s.record;
+            et.eval_cache[bt.cur->key & 0x7FFF] = 0;
             evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
-            checksum += cur->static_eval;
+            checksum += bt.cur->static_eval;
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -20,7 +20,7 @@ constexpr int MAX_PERFT_DEPTH = 64;
 // Every pseudo-legal move of Us: evasions in check, else all captures then the quiet moves.
 template <Colour Us>
 MoveWord* generate_all(MoveWord* list) {
-    if (checkers_of<Us>(*cur)) return gen_evasions<Us>(list, ~0ull);
+    if (checkers_of<Us>(*bt.cur)) return gen_evasions<Us>(list, ~0ull);
     MoveWord* end = gen_captures<Us>(list, enemy_men<Us>());
     return gen_quiets<Us>(end);
 }
@@ -28,9 +28,9 @@ MoveWord* generate_all(MoveWord* list) {
 // Makes m and fills the new record's attack sets; true when the mover's king is safe.
 template <Colour Us>
 inline bool make_legal(Move m) {
-    make_move<Us, false>(m);
+    make_move<Us>(m);
     compute_attack_info();
-    return !checkers_of<Us>(*cur);
+    return !checkers_of<Us>(*bt.cur);
 }
 
 // Leaves below the current position, depth plies down. Counting the last ply by sets
@@ -70,15 +70,15 @@ uint64_t perft_root(int depth) {
 
 template <bool Bulk>
 uint64_t perft_side_to_move(int depth) {
-    return board.white_to_move ? perft_root<WHITE, Bulk>(depth) : perft_root<BLACK, Bulk>(depth);
+    return bt.board.white_to_move ? perft_root<WHITE, Bulk>(depth) : perft_root<BLACK, Bulk>(depth);
 }
 
 // Why the generators may not run on the position set up, or nullptr when they may.
 const char* position_problem() {
-    if (popcount(board.piece_bb[W_KING]) != 1 || popcount(board.piece_bb[B_KING]) != 1)
+    if (popcount(bt.board.piece_bb[W_KING]) != 1 || popcount(bt.board.piece_bb[B_KING]) != 1)
         return "each side needs exactly one king";
     if (position_error_count) return "the set-up reported errors";
-    const Bitboard waiting_king_checkers = board.white_to_move ? cur->black_king_checkers : cur->white_king_checkers;
+    const Bitboard waiting_king_checkers = bt.board.white_to_move ? bt.cur->black_king_checkers : bt.cur->white_king_checkers;
     if (waiting_king_checkers) return "the side not to move is in check";
     return nullptr;
 }

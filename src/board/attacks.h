@@ -92,11 +92,11 @@ void init_attack_tables();
 
 // Slider attacks from s on the current board.
 inline Bitboard rook_attacks(Square s) {
-    return rank_attacks[s][(board.occupied >> (shift_rank[s] & 63)) & 63] |
-           file_attacks[s][(board.occ_files >> (shift_file[s] & 63)) & 63];
+    return rank_attacks[s][(bt.board.occupied >> (shift_rank[s] & 63)) & 63] |
+           file_attacks[s][(bt.board.occ_files >> (shift_file[s] & 63)) & 63];
 }
 inline Bitboard bishop_attacks(Square s) {
-    return diag_a8h1_attacks[s][(board.occ_diag_a8h1 >> (shift_diag_a8h1[s] & 63)) & 63] |
-           diag_a1h8_attacks[s][(board.occ_diag_a1h8 >> (shift_diag_a1h8[s] & 63)) & 63];
+    return diag_a8h1_attacks[s][(bt.board.occ_diag_a8h1 >> (shift_diag_a8h1[s] & 63)) & 63] |
+           diag_a1h8_attacks[s][(bt.board.occ_diag_a1h8 >> (shift_diag_a1h8[s] & 63)) & 63];
 }
 inline Bitboard queen_attacks(Square s) { return rook_attacks(s) | bishop_attacks(s); }

@@ -5,7 +5,7 @@
 #include "board/movegen.h"
 
 void reset_history() {
-    for (auto& row : history)
+    for (auto& row : bt.history)
         for (auto& h : row) h = 2048;
 }
 
@@ -18,18 +18,18 @@ MoveWord* gen_captures(MoveWord* list, Bitboard targets) {
     constexpr Bitboard FileA = 0x0101010101010101ull;
     constexpr Bitboard FileH = FileA << 7;
     constexpr Bitboard Rank7 = Us == WHITE ? 0x00FF000000000000ull : 0x000000000000FF00ull;
-    const PlyState& st = *cur;
-    const Bitboard pawns = board.piece_bb[Pawn];
+    const PlyState& st = *bt.cur;
+    const Bitboard pawns = bt.board.piece_bb[Pawn];
 
     // The rank test keeps a stray en passant square from indexing off the board.
     if (st.ep_square && rank_of(st.ep_square) == (Us == WHITE ? 5 : 2)) {
         Square e = st.ep_square;
         const MoveWord key = MoveWord(capture_order[capture_index<Us>(Pawn, piece_of<opposite(Us)>(W_PAWN))]);
         Square from = e - Left;
-        if (board.piece_on[from] == Pawn && file_of(from) != 0)
+        if (bt.board.piece_on[from] == Pawn && file_of(from) != 0)
             *list++ = key | make_move_code(from, e, MOVE_EN_PASSANT);
         from = e - Right;
-        if (board.piece_on[from] == Pawn && file_of(from) != 7)
+        if (bt.board.piece_on[from] == Pawn && file_of(from) != 7)
             *list++ = key | make_move_code(from, e, MOVE_EN_PASSANT);
     }
 
@@ -41,7 +41,7 @@ MoveWord* gen_captures(MoveWord* list, Bitboard targets) {
         auto pawn_captures = [&](int d, Bitboard from_files) {
             for (Bitboard to_set = shift(capturers & from_files, d) & targets; to_set;) {
                 Square to = pop_lsb(to_set);
-                *list++ = MoveWord(capture_order[pawn_base + board.piece_on[to]]) | make_move_code(to - d, to);
+                *list++ = MoveWord(capture_order[pawn_base + bt.board.piece_on[to]]) | make_move_code(to - d, to);
             }
         };
         pawn_captures(Left, ~FileA);
@@ -58,7 +58,7 @@ MoveWord* gen_captures(MoveWord* list, Bitboard targets) {
     for (Bitboard b = pawns & Rank7; b;) {
         Square from = pop_lsb(b);
         Square to = from + Up;
-        if (!board.piece_on[to]) {
+        if (!bt.board.piece_on[to]) {
             *list++ = 0xD8000000u | make_move_code(from, to, MOVE_PROMO_QUEEN);
             if (knight_attacks[to] & enemy_king)
                 *list++ = 0xC2000000u | make_move_code(from, to, MOVE_PROMO_KNIGHT);
@@ -67,7 +67,7 @@ MoveWord* gen_captures(MoveWord* list, Bitboard targets) {
             if (side == 0 ? file_of(from) == 0 : file_of(from) == 7) continue;
             to = from + (side == 0 ? Left : Right);
             if (!(targets & square_bit[to])) continue;
-            const MoveWord key = MoveWord(capture_order[pawn_base + board.piece_on[to]]);
+            const MoveWord key = MoveWord(capture_order[pawn_base + bt.board.piece_on[to]]);
             *list++ = (key + 0x28000000u) | make_move_code(from, to, MOVE_PROMO_QUEEN);
             if (knight_attacks[to] & enemy_king)
                 *list++ = (key + 0x1A000000u) | make_move_code(from, to, MOVE_PROMO_KNIGHT);

@@ -39,7 +39,7 @@ constexpr Square castle_rook_dest(int i) { return make_square(i & 1 ? 3 : 5, i <
 // Can the side to move castle with right i now: held, the squares between clear and the king's path not in
 // their_attacks? The side must not be in check.
 inline bool can_castle(int i, uint8_t rights, Bitboard their_attacks) {
-    return (rights >> i & 1) && !(board.occupied & castle_empty[i]) && !(their_attacks & castle_safe[i]);
+    return (rights >> i & 1) && !(bt.board.occupied & castle_empty[i]) && !(their_attacks & castle_safe[i]);
 }
 
 // Fills the tables from the kings' first squares (by colour) and the rooks' (by right); rights

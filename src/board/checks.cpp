@@ -10,7 +10,7 @@ namespace {
 constexpr Bitboard FILE_A = 0x0101010101010101ull;
 constexpr Bitboard FILE_H = FILE_A << 7;
 
-inline Bitboard file_attack(Square s) { return file_attacks[s][(board.occ_files >> (shift_file[s] & 63)) & 63]; }
+inline Bitboard file_attack(Square s) { return file_attacks[s][(bt.board.occ_files >> (shift_file[s] & 63)) & 63]; }
 
 inline MoveWord* add_moves(MoveWord* list, Square from, Bitboard to_set) {
     while (to_set) *list++ = make_move_code(from, pop_lsb(to_set));
@@ -25,10 +25,10 @@ template <Colour Us>
 inline bool castling_checks(int i, Square ek) {
     const Square k = king_square<Us>();
     const Square r = castle_rook_home[i], rd = castle_rook_dest(i);
-    const Bitboard occupied = (board.occupied ^ square_bit[k] ^ square_bit[r]) | square_bit[castle_king_dest(i)] | square_bit[rd];
+    const Bitboard occupied = (bt.board.occupied ^ square_bit[k] ^ square_bit[r]) | square_bit[castle_king_dest(i)] | square_bit[rd];
     if (rank_of(ek) == rank_of(rd)) {
-        const Bitboard heavy = (board.piece_bb[piece_of<Us>(W_ROOK)] & square_clear[r]) | square_bit[rd]
-                               | board.piece_bb[piece_of<Us>(W_QUEEN)];
+        const Bitboard heavy = (bt.board.piece_bb[piece_of<Us>(W_ROOK)] & square_clear[r]) | square_bit[rd]
+                               | bt.board.piece_bb[piece_of<Us>(W_QUEEN)];
         return (rank_attacks[ek][(occupied >> (shift_rank[ek] & 63)) & 63] & heavy) != 0;
     }
     return file_of(ek) == file_of(rd) && !(evasion_targets[ek][rd] & square_clear[rd] & occupied);
@@ -54,10 +54,10 @@ MoveWord* gen_checks(MoveWord* list, Bitboard exclude) {
     constexpr Bitboard Rank7 = Us == WHITE ? 0x00FF000000000000ull : 0xFF00ull;
     constexpr int Pawn = piece_of<Us>(W_PAWN), Knight = piece_of<Us>(W_KNIGHT);
     constexpr int Rook = piece_of<Us>(W_ROOK), Queen = piece_of<Us>(W_QUEEN);
-    const PlyState& st = *cur;
-    const Square ek = Us == WHITE ? board.black_king_sq : board.white_king_sq;
-    const Bitboard own = board.piece_bb[Us == WHITE ? WHITE_PIECES : BLACK_PIECES];
-    const Bitboard enemies = board.piece_bb[Them == WHITE ? WHITE_PIECES : BLACK_PIECES];
+    const PlyState& st = *bt.cur;
+    const Square ek = Us == WHITE ? bt.board.black_king_sq : bt.board.white_king_sq;
+    const Bitboard own = bt.board.piece_bb[Us == WHITE ? WHITE_PIECES : BLACK_PIECES];
+    const Bitboard enemies = bt.board.piece_bb[Them == WHITE ? WHITE_PIECES : BLACK_PIECES];
     const Bitboard allowed = ~own & ~exclude;
     const Bitboard blockers = Us == WHITE ? st.black_king_blockers : st.white_king_blockers;
     const Bitboard own_attacks = Us == WHITE ? st.white_attacks : st.black_attacks;
@@ -66,13 +66,13 @@ MoveWord* gen_checks(MoveWord* list, Bitboard exclude) {
     // Discovered checks: any move of a blocker off its line, written untested.
     for (Bitboard b = blockers & own; b;) {
         Square u = pop_lsb(b);
-        switch (board.piece_on[u] & 7) {
+        switch (bt.board.piece_on[u] & 7) {
         case W_PAWN:
             // A pawn on its seventh rank would promote; promotions are not checking moves here.
             if (square_bit[u] & Rank7) break;
-            if (file_of(u) != file_of(ek) && !board.piece_on[u + Up]) {
+            if (file_of(u) != file_of(ek) && !bt.board.piece_on[u + Up]) {
                 *list++ = make_move_code(u, u + Up);
-                if ((square_bit[u] & Rank2) && !board.piece_on[u + 2 * Up]) *list++ = make_move_code(u, u + 2 * Up);
+                if ((square_bit[u] & Rank2) && !bt.board.piece_on[u + 2 * Up]) *list++ = make_move_code(u, u + 2 * Up);
             }
             if (file_of(u) != 7 && (enemies & allowed & square_bit[u + Right])) *list++ = make_move_code(u, u + Right);
             if (file_of(u) != 0 && (enemies & allowed & square_bit[u + Left])) *list++ = make_move_code(u, u + Left);
@@ -99,7 +99,7 @@ MoveWord* gen_checks(MoveWord* list, Bitboard exclude) {
     }
 
     // Pawn captures that check directly.
-    const Bitboard pawns = board.piece_bb[Pawn];
+    const Bitboard pawns = bt.board.piece_bb[Pawn];
     const Bitboard pawn_check_squares = Us == WHITE ? black_pawn_attacks[ek] : white_pawn_attacks[ek];
     {
         const Bitboard dest = pawn_check_squares & enemies & allowed;
@@ -118,28 +118,28 @@ MoveWord* gen_checks(MoveWord* list, Bitboard exclude) {
     // Direct piece checks, skipping squares guarded by an enemy pawn (or, for the heavy pieces,
     // a knight) that is free to take.
     {
-        const Bitboard their_pawns = board.piece_bb[piece_of<Them>(W_PAWN)] & ~blockers;
+        const Bitboard their_pawns = bt.board.piece_bb[piece_of<Them>(W_PAWN)] & ~blockers;
         const Bitboard pawn_guard = Us == WHITE
             ? ((their_pawns & ~FILE_A) >> 9) | ((their_pawns & ~FILE_H) >> 7)
             : ((their_pawns & ~FILE_A) << 7) | ((their_pawns & ~FILE_H) << 9);
         Bitboard knight_guard = 0;
-        for (Bitboard n = board.piece_bb[piece_of<Them>(W_KNIGHT)] & ~blockers; n;) knight_guard |= knight_attacks[pop_lsb(n)];
+        for (Bitboard n = bt.board.piece_bb[piece_of<Them>(W_KNIGHT)] & ~blockers; n;) knight_guard |= knight_attacks[pop_lsb(n)];
         const Bitboard rook_lines = rook_attacks(ek), bishop_lines = bishop_attacks(ek);
         const Bitboard light_safe = allowed & ~pawn_guard;
         const Bitboard heavy_safe = light_safe & ~knight_guard;
-        for (Bitboard b = board.piece_bb[Queen]; b;) {
+        for (Bitboard b = bt.board.piece_bb[Queen]; b;) {
             Square s = pop_lsb(b);
             list = add_tested<Us>(list, s, (rook_attacks(s) | bishop_attacks(s)) & (rook_lines | bishop_lines) & heavy_safe);
         }
-        for (Bitboard b = board.piece_bb[Rook]; b;) {
+        for (Bitboard b = bt.board.piece_bb[Rook]; b;) {
             Square s = pop_lsb(b);
             list = add_tested<Us>(list, s, rook_attacks(s) & rook_lines & heavy_safe);
         }
-        for (Bitboard b = board.piece_bb[piece_of<Us>(W_LIGHT_BISHOP)] | board.piece_bb[piece_of<Us>(W_DARK_BISHOP)]; b;) {
+        for (Bitboard b = bt.board.piece_bb[piece_of<Us>(W_LIGHT_BISHOP)] | bt.board.piece_bb[piece_of<Us>(W_DARK_BISHOP)]; b;) {
             Square s = pop_lsb(b);
             list = add_tested<Us>(list, s, bishop_attacks(s) & bishop_lines & light_safe);
         }
-        for (Bitboard b = board.piece_bb[Knight]; b;) {
+        for (Bitboard b = bt.board.piece_bb[Knight]; b;) {
             Square s = pop_lsb(b);
             list = add_tested<Us>(list, s, knight_attacks[s] & knight_attacks[ek] & light_safe);
         }
@@ -149,22 +149,22 @@ MoveWord* gen_checks(MoveWord* list, Bitboard exclude) {
     {
         const int kr = relative_rank<Us>(ek);    // king's rank seen from Us
         if (kr >= 3) {
-            const Bitboard heavy = board.piece_bb[Rook] | board.piece_bb[Queen];
+            const Bitboard heavy = bt.board.piece_bb[Rook] | bt.board.piece_bb[Queen];
             // First the square towards the h-file side of the king's front, then the other.
             const int deltas[2] = {-Left, -Right};
             const bool allowed_side[2] = {file_of(ek) != 7, file_of(ek) != 0};
             for (int i = 0; i < 2; ++i) {
                 if (!allowed_side[i]) continue;
                 const Square t = ek + deltas[i];
-                if (board.piece_on[t]) continue;
+                if (bt.board.piece_on[t]) continue;
                 const Square one = t - Up;
                 const bool covered = (own_attacks & square_bit[t]) != 0;
-                if (board.piece_on[one] == Pawn && (covered || (file_attack(one) & heavy))) {
+                if (bt.board.piece_on[one] == Pawn && (covered || (file_attack(one) & heavy))) {
                     Move m = make_move_code(one, t);
                     if (see<Us>(m)) *list++ = m;
                 }
                 const Square two = t - 2 * Up;
-                if (kr == 4 && !board.piece_on[one] && board.piece_on[two] == Pawn
+                if (kr == 4 && !bt.board.piece_on[one] && bt.board.piece_on[two] == Pawn
                     && (covered || (file_attack(two) & heavy))) {
                     Move m = make_move_code(two, t);
                     if (see<Us>(m)) *list++ = m;

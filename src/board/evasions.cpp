@@ -24,7 +24,7 @@ MoveWord* gen_evasions(MoveWord* list, Bitboard targets) {
     constexpr int TheirPawn = piece_of<Them>(W_PAWN);
     constexpr Bitboard LastRank = Us == WHITE ? 0xFF00000000000000ull : 0xFFull;
     constexpr Bitboard DoubleRank = Us == WHITE ? 0xFF0000ull : 0xFF0000000000ull;  // after one step
-    const PlyState& st = *cur;
+    const PlyState& st = *bt.cur;
     const Square k = king_square<Us>();
     Bitboard checkers = checkers_of<Us>(st);
     const Bitboard their_attacks = attacks_of<Them>(st);
@@ -36,11 +36,11 @@ MoveWord* gen_evasions(MoveWord* list, Bitboard targets) {
     }
     const Square c = pop_lsb(checkers);
     // A pawn's check runs along no line, so it closes none of the king's squares.
-    Bitboard escapes = board.piece_on[c] == TheirPawn ? king_attacks[k] : king_escapes[k][c];
+    Bitboard escapes = bt.board.piece_on[c] == TheirPawn ? king_attacks[k] : king_escapes[k][c];
     escapes &= ~their_attacks & ~own & targets;
     if (checkers) {
         const Square c2 = lsb(checkers);
-        if (board.piece_on[c2] != TheirPawn) escapes &= king_escapes[k][c2];
+        if (bt.board.piece_on[c2] != TheirPawn) escapes &= king_escapes[k][c2];
         list = add_keyed_moves<Us>(list, King, k, escapes);
         *list = 0;
         return list;
@@ -49,12 +49,12 @@ MoveWord* gen_evasions(MoveWord* list, Bitboard targets) {
 
     const Bitboard t = targets & evasion_targets[k][c];
     if (t) {
-        const Bitboard pawns = board.piece_bb[Pawn];
+        const Bitboard pawns = bt.board.piece_bb[Pawn];
         const int pawn_base = capture_index<Us>(Pawn, 0);
         if (t & square_bit[c]) {
             // Own pawns that attack c stand where an enemy pawn on c would attack.
             Bitboard from_set = (Us == WHITE ? black_pawn_attacks[c] : white_pawn_attacks[c]) & pawns;
-            const MoveWord key = MoveWord(capture_order[pawn_base + board.piece_on[c]]);
+            const MoveWord key = MoveWord(capture_order[pawn_base + bt.board.piece_on[c]]);
             while (from_set) {
                 Square from = pop_lsb(from_set);
                 if (square_bit[c] & LastRank) list = add_promotions(list, from, c, key + 0x20000000u);
@@ -70,7 +70,7 @@ MoveWord* gen_evasions(MoveWord* list, Bitboard targets) {
                 *list++ = key | make_move_code(from, e, MOVE_EN_PASSANT);
             }
         }
-        const Bitboard blocks = t & ~board.occupied;
+        const Bitboard blocks = t & ~bt.board.occupied;
         const MoveWord push_key = MoveWord(capture_order[pawn_base]);
         Bitboard to_set = (Us == WHITE ? pawns << 8 : pawns >> 8) & blocks;
         while (to_set) {
@@ -78,7 +78,7 @@ MoveWord* gen_evasions(MoveWord* list, Bitboard targets) {
             if (square_bit[to] & LastRank) list = add_promotions(list, to - Up, to, push_key);
             else *list++ = push_key | make_move_code(to - Up, to);
         }
-        Bitboard passed = (Us == WHITE ? pawns << 8 : pawns >> 8) & DoubleRank & ~board.occupied;
+        Bitboard passed = (Us == WHITE ? pawns << 8 : pawns >> 8) & DoubleRank & ~bt.board.occupied;
         to_set = (Us == WHITE ? passed << 8 : passed >> 8) & blocks;
         while (to_set) {
             Square to = pop_lsb(to_set);

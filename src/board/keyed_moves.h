@@ -11,7 +11,7 @@ inline MoveWord* add_keyed_moves(MoveWord* list, int mover, Square from, Bitboar
     const int base = capture_index<Us>(mover, 0);
     while (to_set) {
         Square to = pop_lsb(to_set);
-        *list++ = MoveWord(capture_order[base + board.piece_on[to]]) | make_move_code(from, to);
+        *list++ = MoveWord(capture_order[base + bt.board.piece_on[to]]) | make_move_code(from, to);
     }
     return list;
 }
@@ -21,20 +21,20 @@ template <Colour Us>
 inline MoveWord* add_piece_moves(MoveWord* list, Bitboard targets) {
     constexpr int Knight = piece_of<Us>(W_KNIGHT), Bishop = piece_of<Us>(W_LIGHT_BISHOP);
     constexpr int Rook = piece_of<Us>(W_ROOK), Queen = piece_of<Us>(W_QUEEN);
-    for (Bitboard b = board.piece_bb[Knight]; b;) {
+    for (Bitboard b = bt.board.piece_bb[Knight]; b;) {
         Square s = pop_lsb(b);
         list = add_keyed_moves<Us>(list, Knight, s, knight_attacks[s] & targets);
     }
     // Both bishop kinds share the light bishop's keys.
-    for (Bitboard b = board.piece_bb[Bishop] | board.piece_bb[piece_of<Us>(W_DARK_BISHOP)]; b;) {
+    for (Bitboard b = bt.board.piece_bb[Bishop] | bt.board.piece_bb[piece_of<Us>(W_DARK_BISHOP)]; b;) {
         Square s = pop_lsb(b);
         list = add_keyed_moves<Us>(list, Bishop, s, bishop_attacks(s) & targets);
     }
-    for (Bitboard b = board.piece_bb[Rook]; b;) {
+    for (Bitboard b = bt.board.piece_bb[Rook]; b;) {
         Square s = pop_lsb(b);
         list = add_keyed_moves<Us>(list, Rook, s, rook_attacks(s) & targets);
     }
-    for (Bitboard b = board.piece_bb[Queen]; b;) {
+    for (Bitboard b = bt.board.piece_bb[Queen]; b;) {
         Square s = pop_lsb(b);
         list = add_keyed_moves<Us>(list, Queen, s, queen_attacks(s) & targets);
     }

@@ -14,7 +14,7 @@ constexpr Bitboard FILE_A = 0x0101010101010101ull;
 constexpr Bitboard FILE_H = FILE_A << 7;
 
 template <Colour Us> constexpr Bitboard forward(Bitboard b) { return Us == WHITE ? b << 8 : b >> 8; }
-template <Colour Us> inline Bitboard men(int white_code) { return board.piece_bb[piece_of<Us>(white_code)]; }
+template <Colour Us> inline Bitboard men(int white_code) { return bt.board.piece_bb[piece_of<Us>(white_code)]; }
 template <Colour Us> inline Bitboard straight_sliders() { return men<Us>(W_ROOK) | men<Us>(W_QUEEN); }
 template <Colour Us> inline Bitboard diagonal_sliders() {
     return men<Us>(W_LIGHT_BISHOP) | men<Us>(W_DARK_BISHOP) | men<Us>(W_QUEEN);
@@ -27,7 +27,7 @@ inline Bitboard line_through(Square a, Square b) { return sliding_attacks[line_k
 template <Colour Us>
 inline int pawn_move_count(Bitboard pawns, Bitboard targets) {
     constexpr Bitboard Last = relative_rank_mask<Us>(7);
-    const Bitboard empty = ~board.occupied;
+    const Bitboard empty = ~bt.board.occupied;
     const Bitboard enemies = enemy_men<Us>() & targets;
     const Bitboard single = forward<Us>(pawns) & empty;
     const Bitboard pushes = single & targets;
@@ -43,7 +43,7 @@ inline int pawn_move_count(Bitboard pawns, Bitboard targets) {
 template <Colour Us>
 inline int en_passant_count() {
     constexpr Colour Them = opposite(Us);
-    const Square e = cur->ep_square;
+    const Square e = bt.cur->ep_square;
     // The rank test keeps a stray en passant square from indexing off the board.
     if (!e || rank_of(e) != (Us == WHITE ? 5 : 2)) return 0;
     const Square k = king_square<Us>();
@@ -90,7 +90,7 @@ inline int castling_count() {
 template <Colour Us>
 int count_legal_moves() {
     constexpr Colour Them = opposite(Us);
-    const PlyState& st = *cur;
+    const PlyState& st = *bt.cur;
     const Square k = king_square<Us>();
     const Bitboard own = own_men<Us>();
     const Bitboard checkers = checkers_of<Us>(st);
@@ -100,7 +100,7 @@ int count_legal_moves() {
     // A slider's check also reaches the square behind the king; a pawn's closes no line.
     for (Bitboard b = checkers; b;) {
         const Square c = pop_lsb(b);
-        if (board.piece_on[c] != piece_of<Them>(W_PAWN)) steps &= king_escapes[k][c];
+        if (bt.board.piece_on[c] != piece_of<Them>(W_PAWN)) steps &= king_escapes[k][c];
     }
     int n = popcount(steps);
     if (checkers & (checkers - 1)) return n;  // double check: only the king moves

@@ -37,9 +37,9 @@ inline constexpr Bitboard ep_neighbours_black[8] = {
 // Flips the squares of `bits` (sums of occupancy_bits) in the four occupancy layouts at once.
 inline void flip_occupancy(const Lanes& bits) {
     Lanes o;
-    std::memcpy(&o, &board.occupied, sizeof o);
+    std::memcpy(&o, &bt.board.occupied, sizeof o);
     o ^= bits;
-    std::memcpy(&board.occupied, &o, sizeof o);
+    std::memcpy(&bt.board.occupied, &o, sizeof o);
 }
 
 // Carries Us's king from ka to kb and its rook from ra to rb on the board; keys and scores are
@@ -50,16 +50,16 @@ inline void flip_occupancy(const Lanes& bits) {
 template <Colour Us> inline void carry_castling_men(Square ka, Square kb, Square ra, Square rb) {
     constexpr int King = piece_of<Us>(W_KING), Rook = piece_of<Us>(W_ROOK);
     constexpr int Own = men_index<Us>;
-    board.piece_bb[Own] ^= square_bit[ka] ^ square_bit[kb] ^ square_bit[ra] ^ square_bit[rb];
-    board.piece_bb[King] ^= square_bit[ka] ^ square_bit[kb];
-    board.piece_bb[Rook] ^= square_bit[ra] ^ square_bit[rb];
+    bt.board.piece_bb[Own] ^= square_bit[ka] ^ square_bit[kb] ^ square_bit[ra] ^ square_bit[rb];
+    bt.board.piece_bb[King] ^= square_bit[ka] ^ square_bit[kb];
+    bt.board.piece_bb[Rook] ^= square_bit[ra] ^ square_bit[rb];
     flip_occupancy(occupancy_bits[ka] ^ occupancy_bits[kb] ^ occupancy_bits[ra] ^ occupancy_bits[rb]);
-    board.piece_on[ka] = EMPTY;
-    board.piece_on[ra] = EMPTY;
-    board.piece_on[kb] = King;
-    board.piece_on[rb] = Rook;
-    if constexpr (Us == WHITE) board.white_king_sq = uint8_t(kb);
-    else board.black_king_sq = uint8_t(kb);
+    bt.board.piece_on[ka] = EMPTY;
+    bt.board.piece_on[ra] = EMPTY;
+    bt.board.piece_on[kb] = King;
+    bt.board.piece_on[rb] = Rook;
+    if constexpr (Us == WHITE) bt.board.white_king_sq = uint8_t(kb);
+    else bt.board.black_king_sq = uint8_t(kb);
 }
 
 // Writes the new record's fields and pushes its key.
@@ -74,17 +74,17 @@ inline void push_record(PlyState* n, Move m, uint64_t key, uint64_t pawn_key, ui
     n->ep_square = ep_square;
     n->captured = uint8_t(captured);
     n->move = m;
-    rep_list[++rep_top] = key;
+    bt.rep_list[++bt.rep_top] = key;
 }
 
 // The board's only link upward: called every 4096 white moves made by the search (start-up
 // installs the search supervisor, each helper search thread its own check). It may leave the
 // search, so make calls it before the board is touched.
-inline thread_local void (*move_period_hook)() = [] {};
+inline thread_local void (*st.move_period_hook)() = [] {};
 // The hook runs when the white-move count has all these bits clear: every 4096 moves, or
 // more often for a search with a short time budget or a node limit (the go handler sets it),
 // or in a helper search thread, which leaves its search soon after the main thread's ends.
-inline thread_local uint32_t move_period_mask = 4095;
+inline thread_local uint32_t st.move_period_mask = 4095;
 
 // Plays m for Us and pushes the new record. Counted moves (the search's) count into the node
 // counters and drive the period hook; uncounted ones (playing the game's moves, walking a
@@ -100,16 +100,16 @@ template <Colour Us, bool Counted = true> inline void make_move(Move m) {
     // Only white moves drive the hook's period.
     if constexpr (!Counted) {
     } else if constexpr (Us == WHITE) {
-        if ((uint32_t(++node_count_white) & move_period_mask) == 0) move_period_hook();
+        if ((uint32_t(++st.node_count_white) & st.move_period_mask) == 0) st.move_period_hook();
     } else {
-        ++node_count_black;
+        ++st.node_count_black;
     }
 
     const unsigned from = move_from(m), to = move_to(m);
     const int kind = move_kind(m);
-    PlyState* const p = cur;
+    PlyState* const p = bt.cur;
     PlyState* const n = p + 1;
-    cur = n;
+    bt.cur = n;
     // The record's sums are kept in locals and stored once at the end: the board's bitboard
     // stores below could otherwise alias them and force a reload after each.
     uint64_t key = p->key ^ zobrist_side;
@@ -132,7 +132,7 @@ template <Colour Us, bool Counted = true> inline void make_move(Move m) {
         const int i = castle_index<Us>(to);
         const Square home = castle_rook_home[i], dest = castle_rook_dest(i);
         carry_castling_men<Us>(from, to, home, dest);
-        board.white_to_move = Us == WHITE ? 0 : 1;
+        bt.board.white_to_move = Us == WHITE ? 0 : 1;
         const uint64_t king_keys = zobrist_piece[King][from] ^ zobrist_piece[King][to];
         key ^= king_keys ^ zobrist_piece[Rook][home] ^ zobrist_piece[Rook][dest];
         pawn_key ^= king_keys;
@@ -141,27 +141,27 @@ template <Colour Us, bool Counted = true> inline void make_move(Move m) {
         return;
     }
 
-    const int piece = board.piece_on[from];
-    board.piece_on[from] = EMPTY;
-    board.piece_bb[Own] &= square_clear[from];
-    board.piece_bb[piece] &= square_clear[from];
+    const int piece = bt.board.piece_on[from];
+    bt.board.piece_on[from] = EMPTY;
+    bt.board.piece_bb[Own] &= square_clear[from];
+    bt.board.piece_bb[piece] &= square_clear[from];
     psq += psq_table[piece][to] - psq_table[piece][from];
     const uint64_t d = zobrist_piece[piece][from] ^ zobrist_piece[piece][to];
     key ^= d;
     // The pawn key follows pawns and kings.
     if (piece == Pawn || piece == King) pawn_key ^= d;
 
-    const int victim = board.piece_on[to];
-    board.white_to_move = Us == WHITE ? 0 : 1;
+    const int victim = bt.board.piece_on[to];
+    bt.board.white_to_move = Us == WHITE ? 0 : 1;
 
     if (piece == King) {
-        if constexpr (Us == WHITE) board.white_king_sq = uint8_t(to);
-        else board.black_king_sq = uint8_t(to);
+        if constexpr (Us == WHITE) bt.board.white_king_sq = uint8_t(to);
+        else bt.board.black_king_sq = uint8_t(to);
     }
 
     if (victim) {
-        board.piece_bb[Opp] &= square_clear[to];
-        board.piece_bb[victim] &= square_clear[to];
+        bt.board.piece_bb[Opp] &= square_clear[to];
+        bt.board.piece_bb[victim] &= square_clear[to];
         material -= material_delta[victim];
         psq -= psq_table[victim][to];
         if (victim == TheirPawn) pawn_key ^= zobrist_piece[TheirPawn][to];
@@ -172,31 +172,31 @@ template <Colour Us, bool Counted = true> inline void make_move(Move m) {
         flip_occupancy(occupancy_bits[from] ^ occupancy_bits[to]);
     }
 
-    board.piece_on[to] = uint8_t(piece);
-    board.piece_bb[Own] |= square_bit[to];
-    board.piece_bb[piece] |= square_bit[to];
+    bt.board.piece_on[to] = uint8_t(piece);
+    bt.board.piece_bb[Own] |= square_bit[to];
+    bt.board.piece_bb[piece] |= square_bit[to];
 
     if (piece == Pawn) {
         fifty = 0;
         if (kind == MOVE_EN_PASSANT) {
             // The taken pawn stands behind the destination, seen from the capturer.
             const Square c = to ^ 8;
-            board.piece_bb[Opp] &= square_clear[c];
-            board.piece_bb[TheirPawn] &= square_clear[c];
+            bt.board.piece_bb[Opp] &= square_clear[c];
+            bt.board.piece_bb[TheirPawn] &= square_clear[c];
             flip_occupancy(occupancy_bits[c]);
             material -= material_delta[TheirPawn];
             psq -= psq_table[TheirPawn][c];
-            board.piece_on[c] = EMPTY;
+            bt.board.piece_on[c] = EMPTY;
             key ^= zobrist_piece[TheirPawn][c];
             pawn_key ^= zobrist_piece[TheirPawn][c];
         } else if (is_promotion(m)) {
             int q = Us == WHITE ? promo_piece_white[kind] : promo_piece_black[kind];
             if (q == piece_of<Us>(W_LIGHT_BISHOP) && (DARK_SQUARES & square_bit[to])) q = piece_of<Us>(W_DARK_BISHOP);
-            board.piece_on[to] = uint8_t(q);
+            bt.board.piece_on[to] = uint8_t(q);
             // A second man of a kind is beyond what the material signature can count.
-            if (board.piece_bb[q]) material |= MATERIAL_OVERFLOW;
-            board.piece_bb[Pawn] &= square_clear[to];
-            board.piece_bb[q] |= square_bit[to];
+            if (bt.board.piece_bb[q]) material |= MATERIAL_OVERFLOW;
+            bt.board.piece_bb[Pawn] &= square_clear[to];
+            bt.board.piece_bb[q] |= square_bit[to];
             material += material_delta[q] - material_delta[Pawn];
             psq += psq_table[q][to] - psq_table[Pawn][to];
             key ^= zobrist_piece[q][to] ^ zobrist_piece[Pawn][to];
@@ -204,7 +204,7 @@ template <Colour Us, bool Counted = true> inline void make_move(Move m) {
         } else if ((to ^ from) == 16) {
             // Record the en passant square only when an enemy pawn could use it.
             const Bitboard beside = Us == WHITE ? ep_neighbours_white[to & 7] : ep_neighbours_black[to & 7];
-            if (beside & board.piece_bb[TheirPawn]) {
+            if (beside & bt.board.piece_bb[TheirPawn]) {
                 ep_square = uint8_t((from + to) / 2);
                 key ^= zobrist_ep[ep_square & 7];
             }
@@ -224,44 +224,44 @@ template <Colour Us> inline void unmake_move(Move m) {
 
     const Square from = move_from(m), to = move_to(m);
     const int kind = move_kind(m);
-    board.white_to_move = Us == WHITE ? 1 : 0;
+    bt.board.white_to_move = Us == WHITE ? 1 : 0;
     if (kind == MOVE_CASTLE) [[unlikely]] {
         const int i = castle_index<Us>(to);
         carry_castling_men<Us>(to, from, castle_rook_dest(i), castle_rook_home[i]);
-        --rep_top;
-        --cur;
+        --bt.rep_top;
+        --bt.cur;
         return;
     }
-    int piece = board.piece_on[to];
+    int piece = bt.board.piece_on[to];
     if (is_promotion(m)) {
-        board.piece_bb[piece] &= square_clear[to];
+        bt.board.piece_bb[piece] &= square_clear[to];
         piece = Pawn;
     }
-    const int victim = cur->captured;
-    board.piece_on[from] = uint8_t(piece);
-    board.piece_on[to] = uint8_t(victim);
+    const int victim = bt.cur->captured;
+    bt.board.piece_on[from] = uint8_t(piece);
+    bt.board.piece_on[to] = uint8_t(victim);
     if (piece == King) {
-        if constexpr (Us == WHITE) board.white_king_sq = uint8_t(from);
-        else board.black_king_sq = uint8_t(from);
+        if constexpr (Us == WHITE) bt.board.white_king_sq = uint8_t(from);
+        else bt.board.black_king_sq = uint8_t(from);
     }
-    board.piece_bb[Own] = (board.piece_bb[Own] | square_bit[from]) & square_clear[to];
-    board.piece_bb[piece] = (board.piece_bb[piece] | square_bit[from]) & square_clear[to];
+    bt.board.piece_bb[Own] = (bt.board.piece_bb[Own] | square_bit[from]) & square_clear[to];
+    bt.board.piece_bb[piece] = (bt.board.piece_bb[piece] | square_bit[from]) & square_clear[to];
     if (victim) {
-        board.piece_bb[Opp] |= square_bit[to];
-        board.piece_bb[victim] |= square_bit[to];
+        bt.board.piece_bb[Opp] |= square_bit[to];
+        bt.board.piece_bb[victim] |= square_bit[to];
         flip_occupancy(occupancy_bits[from]);
     } else {
         flip_occupancy(occupancy_bits[from] ^ occupancy_bits[to]);
         if (kind == MOVE_EN_PASSANT) {
             const Square c = to ^ 8;
-            board.piece_on[c] = TheirPawn;
-            board.piece_bb[Opp] |= square_bit[c];
-            board.piece_bb[TheirPawn] |= square_bit[c];
+            bt.board.piece_on[c] = TheirPawn;
+            bt.board.piece_bb[Opp] |= square_bit[c];
+            bt.board.piece_bb[TheirPawn] |= square_bit[c];
             flip_occupancy(occupancy_bits[c]);
         }
     }
-    --rep_top;
-    --cur;
+    --bt.rep_top;
+    --bt.cur;
 }
 
 inline void make_move_white(Move m) { make_move<WHITE>(m); }
@@ -271,16 +271,16 @@ inline void unmake_move_black(Move m) { unmake_move<BLACK>(m); }
 
 // Takes back the last move of either side: with white to move, black made it.
 inline void unmake_move(Move m) {
-    if (board.white_to_move) unmake_move_black(m);
+    if (bt.board.white_to_move) unmake_move_black(m);
     else unmake_move_white(m);
 }
 
 // Passes the turn. The child keeps the parent's attack sets and takes its evaluation from
 // the parent's with the sign turned and a small tempo loss.
 inline void make_null_move() {
-    ++node_count_null;
-    board.white_to_move ^= 1;
-    PlyState* const p = cur;
+    ++st.node_count_null;
+    bt.board.white_to_move ^= 1;
+    PlyState* const p = bt.cur;
     PlyState* const n = p + 1;
     p->saved_flags = p->eval_flags;
     n->key = p->key;
@@ -295,7 +295,7 @@ inline void make_null_move() {
     n->black_attacks = p->black_attacks;
     n->black_king_blockers = p->black_king_blockers;
     n->white_king_blockers = p->white_king_blockers;
-    cur = n;
+    bt.cur = n;
     n->key ^= zobrist_side;
     if (n->ep_square) {
         n->key ^= zobrist_ep[n->ep_square & 7];
@@ -307,13 +307,13 @@ inline void make_null_move() {
     n->positional = p->positional;
     n->lazy_depth = p->lazy_depth;
     n->move = 0;
-    rep_list[++rep_top] = n->key;
+    bt.rep_list[++bt.rep_top] = n->key;
 }
 
 // Takes back the null move and restores the flags it found.
 inline void unmake_null_move() {
-    --rep_top;
-    board.white_to_move ^= 1;
-    --cur;
-    cur->eval_flags = cur->saved_flags;
+    --bt.rep_top;
+    bt.board.white_to_move ^= 1;
+    --bt.cur;
+    bt.cur->eval_flags = bt.cur->saved_flags;
 }

@@ -52,7 +52,7 @@ template <Colour Us> constexpr int capture_index(int mover, int victim) {
 
 // Quiet-move ordering counters by piece code and destination; the searches adjust them.
 // One set per search thread.
-inline thread_local uint16_t history[16][64];
+inline thread_local uint16_t bt.history[16][64];
 void reset_history();
 
 // Set on a quiet move whose destination attacks the enemy king directly.
@@ -82,12 +82,12 @@ inline MoveWord* gen_checks_black(MoveWord* list, Bitboard exclude) { return gen
 
 // For the side to move.
 inline MoveWord* gen_captures(MoveWord* list, Bitboard targets) {
-    return board.white_to_move ? gen_captures<WHITE>(list, targets & board.piece_bb[BLACK_PIECES])
-                               : gen_captures<BLACK>(list, targets & board.piece_bb[WHITE_PIECES]);
+    return bt.board.white_to_move ? gen_captures<WHITE>(list, targets & bt.board.piece_bb[BLACK_PIECES])
+                               : gen_captures<BLACK>(list, targets & bt.board.piece_bb[WHITE_PIECES]);
 }
 inline MoveWord* gen_quiets(MoveWord* list) {
-    return board.white_to_move ? gen_quiets<WHITE>(list) : gen_quiets<BLACK>(list);
+    return bt.board.white_to_move ? gen_quiets<WHITE>(list) : gen_quiets<BLACK>(list);
 }
 inline MoveWord* gen_evasions(MoveWord* list, Bitboard targets) {
-    return board.white_to_move ? gen_evasions<WHITE>(list, targets) : gen_evasions<BLACK>(list, targets);
+    return bt.board.white_to_move ? gen_evasions<WHITE>(list, targets) : gen_evasions<BLACK>(list, targets);
 }

@@ -30,7 +30,7 @@ inline MoveWord select_best(MovePicker* p) {
 template <Colour Us>
 inline bool killer_fits(Move k, const MovePicker* p) {
     // Only a quiet move here: a killer landing on a man is left to the capture stages.
-    return k && int(k) != p->hash_move && board.piece_on[move_to(k)] == EMPTY && is_pseudo_legal<Us>(k);
+    return k && int(k) != p->hash_move && bt.board.piece_on[move_to(k)] == EMPTY && is_pseudo_legal<Us>(k);
 }
 
 template <Colour Us>
@@ -74,7 +74,7 @@ MoveWord next_move(MovePicker* p) {
         if (hash_move_fits<Us>(p)) return MoveWord(p->hash_move);
         [[fallthrough]];
     case PICK_CAPTURES:
-        gen_captures<Us>(p->move_list, board.piece_bb[Them]);
+        gen_captures<Us>(p->move_list, bt.board.piece_bb[Them]);
         p->index = 0;
         p->stage = PICK_GOOD_CAPTURES;
         [[fallthrough]];
@@ -88,17 +88,17 @@ MoveWord next_move(MovePicker* p) {
         [[fallthrough]];
     case PICK_KILLER1:
         p->stage = PICK_KILLER2;
-        if (killer_fits<Us>(cur->killer1, p)) return cur->killer1;
+        if (killer_fits<Us>(bt.cur->killer1, p)) return bt.cur->killer1;
         [[fallthrough]];
     case PICK_KILLER2:
         // index tells whether the second killer was handed out already.
         if (p->index == 0) {
             p->index = 1;
-            if (killer_fits<Us>(cur->killer2, p)) return cur->killer2;
+            if (killer_fits<Us>(bt.cur->killer2, p)) return bt.cur->killer2;
         }
         {
             MoveWord* end = gen_quiets<Us>(p->move_list);
-            remove_and_sort(p->move_list, end, Move(p->hash_move), cur->killer1, cur->killer2);
+            remove_and_sort(p->move_list, end, Move(p->hash_move), bt.cur->killer1, bt.cur->killer2);
         }
         p->index = 0;
         p->stage = PICK_QUIETS;
@@ -124,7 +124,7 @@ MoveWord next_move(MovePicker* p) {
         if (hash_move_fits<Us>(p)) return MoveWord(p->hash_move);
         [[fallthrough]];
     case PICK_TACTICAL_GEN:
-        gen_captures<Us>(p->move_list, p->targets & board.piece_bb[Them]);
+        gen_captures<Us>(p->move_list, p->targets & bt.board.piece_bb[Them]);
         p->index = 0;
         p->stage = PICK_TACTICAL_CAPTURES;
         [[fallthrough]];
@@ -149,13 +149,13 @@ MoveWord next_move(MovePicker* p) {
         if (hash_move_fits<Us>(p)) return MoveWord(p->hash_move);
         [[fallthrough]];
     case PICK_GAIN_GEN:
-        gen_captures<Us>(p->move_list, board.piece_bb[Them]);
+        gen_captures<Us>(p->move_list, bt.board.piece_bb[Them]);
         p->index = 0;
         p->stage = PICK_GAIN_CAPTURES;
         [[fallthrough]];
     case PICK_GAIN_CAPTURES:
         if (MoveWord w = select_best(p)) return w;
-        gen_checks<Us>(p->move_list, board.piece_bb[Them]);
+        gen_checks<Us>(p->move_list, bt.board.piece_bb[Them]);
         p->index = 0;
         p->stage = PICK_GAIN_CHECKS;
         [[fallthrough]];

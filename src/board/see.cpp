@@ -11,10 +11,10 @@ constexpr int SEE_THRESHOLD = -60;
 // The attacks of s along one line kind, current occupancy.
 inline Bitboard line_attacks(int kind, Square s) {
     switch (kind) {
-    case LINE_A8H1: return diag_a8h1_attacks[s][(board.occ_diag_a8h1 >> (shift_diag_a8h1[s] & 63)) & 63];
-    case LINE_A1H8: return diag_a1h8_attacks[s][(board.occ_diag_a1h8 >> (shift_diag_a1h8[s] & 63)) & 63];
-    case LINE_RANK: return rank_attacks[s][(board.occupied >> (shift_rank[s] & 63)) & 63];
-    default: return file_attacks[s][(board.occ_files >> (shift_file[s] & 63)) & 63];
+    case LINE_A8H1: return diag_a8h1_attacks[s][(bt.board.occ_diag_a8h1 >> (shift_diag_a8h1[s] & 63)) & 63];
+    case LINE_A1H8: return diag_a1h8_attacks[s][(bt.board.occ_diag_a1h8 >> (shift_diag_a1h8[s] & 63)) & 63];
+    case LINE_RANK: return rank_attacks[s][(bt.board.occupied >> (shift_rank[s] & 63)) & 63];
+    default: return file_attacks[s][(bt.board.occ_files >> (shift_file[s] & 63)) & 63];
     }
 }
 }  // namespace
@@ -23,7 +23,7 @@ template <Colour Us>
 bool see(Move m) {
     constexpr Colour Them = opposite(Us);
     const Square from = move_from(m), to = move_to(m);
-    const PlyState& st = *cur;
+    const PlyState& st = *bt.cur;
     const Bitboard theirs = own_men<Them>();
 
     // Enemy men pinned to their king may only take along their pin line, unless the move
@@ -31,36 +31,36 @@ bool see(Move m) {
     Bitboard usable = ~0ull;
     {
         const Square tk = king_square<Them>();
-        const uint8_t* pinner = Us == WHITE ? black_king_pinner : white_king_pinner;
+        const uint8_t* pinner = Us == WHITE ? bt.black_king_pinner : bt.white_king_pinner;
         for (Bitboard b = blockers_of<Them>(st) & theirs; b;) {
             Square p = pop_lsb(b);
             if (pinner[p] != from && line_kind[p][tk] != line_kind[to][p]) usable &= ~square_bit[p];
         }
     }
 
-    const int e = see_value[board.piece_on[from]];
-    const int v = see_value[board.piece_on[to]];
-    const Bitboard their_pawns = board.piece_bb[piece_of<Them>(W_PAWN)] & usable;
-    const Bitboard their_knights = board.piece_bb[piece_of<Them>(W_KNIGHT)] & usable;
+    const int e = see_value[bt.board.piece_on[from]];
+    const int v = see_value[bt.board.piece_on[to]];
+    const Bitboard their_pawns = bt.board.piece_bb[piece_of<Them>(W_PAWN)] & usable;
+    const Bitboard their_knights = bt.board.piece_bb[piece_of<Them>(W_KNIGHT)] & usable;
     const Bitboard their_bishops =
-        (board.piece_bb[piece_of<Them>(W_LIGHT_BISHOP)] | board.piece_bb[piece_of<Them>(W_DARK_BISHOP)]) & usable;
+        (bt.board.piece_bb[piece_of<Them>(W_LIGHT_BISHOP)] | bt.board.piece_bb[piece_of<Them>(W_DARK_BISHOP)]) & usable;
     // Enemy pawns that attack `to` stand where an own pawn on `to` would attack.
     const Bitboard their_pawn_attackers = (Us == WHITE ? white_pawn_attacks[to] : black_pawn_attacks[to]) & their_pawns;
     const Bitboard diagonals = bishop_attacks(to);
     if (e - v > 100 && their_pawn_attackers) return false;
     if (e - v > 325 && ((knight_attacks[to] & their_knights) || (diagonals & their_bishops))) return false;
 
-    const Bitboard our_bishops = board.piece_bb[piece_of<Us>(W_LIGHT_BISHOP)] | board.piece_bb[piece_of<Us>(W_DARK_BISHOP)];
-    const Bitboard their_queens = board.piece_bb[piece_of<Them>(W_QUEEN)] & usable;
-    const Bitboard our_queens = board.piece_bb[piece_of<Us>(W_QUEEN)];
+    const Bitboard our_bishops = bt.board.piece_bb[piece_of<Us>(W_LIGHT_BISHOP)] | bt.board.piece_bb[piece_of<Us>(W_DARK_BISHOP)];
+    const Bitboard their_queens = bt.board.piece_bb[piece_of<Them>(W_QUEEN)] & usable;
+    const Bitboard our_queens = bt.board.piece_bb[piece_of<Us>(W_QUEEN)];
     // Sliders that may join along each line kind, x-rays included.
     const Bitboard diagonal_set = their_bishops | their_queens | our_bishops | our_queens;
-    const Bitboard straight_set = (board.piece_bb[piece_of<Them>(W_ROOK)] & usable) | their_queens
-                                  | board.piece_bb[piece_of<Us>(W_ROOK)] | our_queens;
-    Bitboard attackers = (knight_attacks[to] & (their_knights | board.piece_bb[piece_of<Us>(W_KNIGHT)]))
+    const Bitboard straight_set = (bt.board.piece_bb[piece_of<Them>(W_ROOK)] & usable) | their_queens
+                                  | bt.board.piece_bb[piece_of<Us>(W_ROOK)] | our_queens;
+    Bitboard attackers = (knight_attacks[to] & (their_knights | bt.board.piece_bb[piece_of<Us>(W_KNIGHT)]))
                          | (diagonals & diagonal_set) | (rook_attacks(to) & straight_set)
-                         | (king_attacks[to] & (board.piece_bb[W_KING] | board.piece_bb[B_KING]))
-                         | ((Us == WHITE ? black_pawn_attacks[to] : white_pawn_attacks[to]) & board.piece_bb[piece_of<Us>(W_PAWN)])
+                         | (king_attacks[to] & (bt.board.piece_bb[W_KING] | bt.board.piece_bb[B_KING]))
+                         | ((Us == WHITE ? black_pawn_attacks[to] : white_pawn_attacks[to]) & bt.board.piece_bb[piece_of<Us>(W_PAWN)])
                          | their_pawn_attackers;
     attackers &= ~square_bit[from] & ~square_bit[to];
     Bitboard seen = attackers | square_bit[from] | square_bit[to];
@@ -78,9 +78,9 @@ bool see(Move m) {
     // Removes the least valuable attacker of one side and gives its value (-1 for the king);
     // false when the side has none left.
     auto take_least = [&](int own_index, int& value) -> bool {
-        const Bitboard mine = attackers & board.piece_bb[own_index];
+        const Bitboard mine = attackers & bt.board.piece_bb[own_index];
         if (!mine) return false;
-        const Bitboard* bb = board.piece_bb + own_index;    // own_index + kind = piece code
+        const Bitboard* bb = bt.board.piece_bb + own_index;    // own_index + kind = piece code
         Bitboard b;
         bool slider = true;
         if ((b = mine & bb[W_PAWN])) value = 100, slider = false;
@@ -121,7 +121,7 @@ bool is_pseudo_legal(Move m) {
     constexpr int Up = Us == WHITE ? 8 : -8;
     const Square from = move_from(m), to = move_to(m);
     const int kind = move_kind(m);
-    const PlyState& st = *cur;
+    const PlyState& st = *bt.cur;
     const Bitboard ours = own_men<Us>();
     const Bitboard theirs = own_men<Them>();
     const Bitboard their_attacks = attacks_of<Them>(st);
@@ -135,9 +135,9 @@ bool is_pseudo_legal(Move m) {
         return can_castle(castle_index<Us>(to), st.castling, their_attacks);
     }
     if (ours & square_bit[to]) return false;
-    if (board.piece_on[to] == piece_of<Them>(W_KING)) return false;
+    if (bt.board.piece_on[to] == piece_of<Them>(W_KING)) return false;
 
-    const int piece = board.piece_on[from] & 7;
+    const int piece = bt.board.piece_on[from] & 7;
     if (piece == W_PAWN) {
         const bool last_rank = rank_of(to) == (Us == WHITE ? 7 : 0);
         // A promotion kind belongs exactly to moves onto the last rank, or make would corrupt the board.
@@ -147,9 +147,9 @@ bool is_pseudo_legal(Move m) {
             return diagonal && st.ep_square && to == st.ep_square && rank_of(to) == (Us == WHITE ? 5 : 2);
         if (kind == 2) return false;
         if (diagonal) return (theirs & square_bit[to]) != 0;
-        if (to == from + Up) return !board.piece_on[to];
+        if (to == from + Up) return !bt.board.piece_on[to];
         if (to == from + 2 * Up)
-            return rank_of(from) == (Us == WHITE ? 1 : 6) && !board.piece_on[from + Up] && !board.piece_on[to];
+            return rank_of(from) == (Us == WHITE ? 1 : 6) && !bt.board.piece_on[from + Up] && !bt.board.piece_on[to];
         return false;
     }
     // Any other kind on a piece move would be misread by make and unmake.

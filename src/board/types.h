@@ -130,7 +130,7 @@ struct Board {
     uint8_t white_king_sq;
     uint8_t black_king_sq;
 };
-inline thread_local Board board;
+inline thread_local Board bt.board;
 // make and unmake update the four occupancy layouts as one Lanes value.
 static_assert(offsetof(Board, occ_files) == offsetof(Board, occupied) + 8
               && offsetof(Board, occ_diag_a8h1) == offsetof(Board, occupied) + 16
@@ -169,22 +169,22 @@ constexpr int REP_LIST_SIZE = 1024;
 // the node counters are per thread, like the Board. cur starts at null in every thread (an
 // address in thread-local storage is no constant): new_game and each search thread's start-up
 // point it at the stack.
-inline thread_local PlyState ply_stack[PLY_STACK_SIZE];
-inline thread_local PlyState* cur = nullptr;
+inline thread_local PlyState bt.ply_stack[PLY_STACK_SIZE];
+inline thread_local PlyState* bt.cur = nullptr;
 
-inline thread_local uint64_t rep_list[REP_LIST_SIZE];
-inline thread_local int rep_top = 0;
+inline thread_local uint64_t bt.rep_list[REP_LIST_SIZE];
+inline thread_local int bt.rep_top = 0;
 
-inline thread_local int64_t node_count_white = 0;
-inline thread_local int64_t node_count_black = 0;
-inline thread_local int64_t node_count_null = 0;
+inline thread_local int64_t st.node_count_white = 0;
+inline thread_local int64_t st.node_count_black = 0;
+inline thread_local int64_t st.node_count_null = 0;
 
 // Colour helpers: which of the white and black fields belongs to Us, said once.
 // Index of all men of Us in piece_bb.
 template <Colour Us> constexpr int men_index = Us == WHITE ? WHITE_PIECES : BLACK_PIECES;
-template <Colour Us> inline Bitboard own_men() { return board.piece_bb[men_index<Us>]; }
-template <Colour Us> inline Bitboard enemy_men() { return board.piece_bb[men_index<opposite(Us)>]; }
-template <Colour Us> inline Square king_square() { return Us == WHITE ? board.white_king_sq : board.black_king_sq; }
+template <Colour Us> inline Bitboard own_men() { return bt.board.piece_bb[men_index<Us>]; }
+template <Colour Us> inline Bitboard enemy_men() { return bt.board.piece_bb[men_index<opposite(Us)>]; }
+template <Colour Us> inline Square king_square() { return Us == WHITE ? bt.board.white_king_sq : bt.board.black_king_sq; }
 // Of a record: the squares Us's men attack, the men giving check to Us's king, and the men
 // (of either colour) standing between Us's king and an enemy slider.
 template <Colour Us> inline Bitboard attacks_of(const PlyState& st) { return Us == WHITE ? st.white_attacks : st.black_attacks; }
@@ -195,4 +195,4 @@ template <Colour Us> inline Bitboard blockers_of(const PlyState& st) {
     return Us == WHITE ? st.white_king_blockers : st.black_king_blockers;
 }
 
-inline int64_t node_count() { return node_count_white + node_count_black + node_count_null; }
+inline int64_t node_count() { return st.node_count_white + st.node_count_black + st.node_count_null; }

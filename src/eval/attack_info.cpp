@@ -46,9 +46,9 @@ inline Bitboard piece_attacks(Bitboard straight, Bitboard diagonal, Bitboard kni
 // Attacks, blockers of the enemy king and checkers of side Us's pieces (pawns and king apart).
 template <Colour Us>
 inline void piece_sets(Bitboard& attacks, Bitboard& blockers, Bitboard& checkers, uint8_t* pinner) {
-    const Bitboard* const bb = board.piece_bb + (Us == WHITE ? 0 : 8);
+    const Bitboard* const bb = bt.board.piece_bb + (Us == WHITE ? 0 : 8);
     const Square ek = king_square<opposite(Us)>();
-    const Bitboard occupied = board.occupied;
+    const Bitboard occupied = bt.board.occupied;
     const Bitboard straight = bb[W_ROOK] | bb[W_QUEEN];
     const Bitboard diagonal = bb[W_LIGHT_BISHOP] | bb[W_DARK_BISHOP] | bb[W_QUEEN];
     const Bitboard knights = bb[W_KNIGHT];
@@ -71,17 +71,17 @@ inline void piece_sets(Bitboard& attacks, Bitboard& blockers, Bitboard& checkers
 }  // namespace
 
 void compute_attack_info() {
-    PlyState& st = *cur;
-    const Square wk = board.white_king_sq, bk = board.black_king_sq;
-    const Bitboard wp = board.piece_bb[W_PAWN], bp = board.piece_bb[B_PAWN];
+    PlyState& st = *bt.cur;
+    const Square wk = bt.board.white_king_sq, bk = bt.board.black_king_sq;
+    const Bitboard wp = bt.board.piece_bb[W_PAWN], bp = bt.board.piece_bb[B_PAWN];
     Bitboard white_attacks = ((wp & ~FILE_A) << 7) | ((wp & ~FILE_H) << 9);
     Bitboard black_attacks = ((bp & ~FILE_A) >> 9) | ((bp & ~FILE_H) >> 7);
     Bitboard black_checkers = black_pawn_attacks[bk] & wp;
     Bitboard white_checkers = white_pawn_attacks[wk] & bp;
     Bitboard black_blockers = 0, white_blockers = 0;
 
-    piece_sets<WHITE>(white_attacks, black_blockers, black_checkers, black_king_pinner);
-    piece_sets<BLACK>(black_attacks, white_blockers, white_checkers, white_king_pinner);
+    piece_sets<WHITE>(white_attacks, black_blockers, black_checkers, bt.black_king_pinner);
+    piece_sets<BLACK>(black_attacks, white_blockers, white_checkers, bt.white_king_pinner);
 
     white_attacks |= king_attacks[wk];
     black_attacks |= king_attacks[bk];

@@ -23,7 +23,7 @@ const PlyState no_parent{};
 
 // Whether every count fits the material signature's digits.
 bool counts_in_range() {
-    auto n = [](int code) { return popcount(board.piece_bb[code]); };
+    auto n = [](int code) { return popcount(bt.board.piece_bb[code]); };
     for (int side = 0; side <= 8; side += 8)
         if (n(side + W_QUEEN) > 1 || n(side + W_ROOK) > 2 || n(side + W_LIGHT_BISHOP) > 1 ||
             n(side + W_DARK_BISHOP) > 1 || n(side + W_KNIGHT) > 2 || n(side + W_PAWN) > 8)
@@ -33,23 +33,23 @@ bool counts_in_range() {
 
 // Whether a side's knight, bishop, rook or queen is on the board.
 bool has_pieces(int side) {
-    return (board.piece_bb[side] & ~board.piece_bb[side + W_PAWN] & ~board.piece_bb[side + W_KING]) != 0;
+    return (bt.board.piece_bb[side] & ~bt.board.piece_bb[side + W_PAWN] & ~bt.board.piece_bb[side + W_KING]) != 0;
 }
 
 // Side Us is ahead with one minor piece: the draws a lone knight or the wrong bishop cannot win.
 template <Colour Us>
 bool lone_minor_draw() {
     constexpr Colour Them = opposite(Us);
-    const Bitboard pawns = board.piece_bb[piece_of<Us>(W_PAWN)];
+    const Bitboard pawns = bt.board.piece_bb[piece_of<Us>(W_PAWN)];
     if (!pawns) return true;
-    const Bitboard their_pawns = board.piece_bb[piece_of<Them>(W_PAWN)];
+    const Bitboard their_pawns = bt.board.piece_bb[piece_of<Them>(W_PAWN)];
     const Square their_king = king_square<Them>();
     const Bitboard z = king_attacks[their_king] | bit(their_king);
     auto at = [](Square s) { return bit(relative<Us>(s)); };
-    if (board.piece_bb[piece_of<Us>(W_KNIGHT)])
+    if (bt.board.piece_bb[piece_of<Us>(W_KNIGHT)])
         return (pawns == at(A7) && (z & at(A8))) || (pawns == at(H7) && (z & at(H8)));
     // The bishop that cannot cover the h-file corner (light for white, dark for black).
-    if (board.piece_bb[piece_of<Us>(Us == WHITE ? W_LIGHT_BISHOP : W_DARK_BISHOP)]) {
+    if (bt.board.piece_bb[piece_of<Us>(Us == WHITE ? W_LIGHT_BISHOP : W_DARK_BISHOP)]) {
         if ((pawns & ~FILE_H) || !(z & at(H8))) return false;
         return !((pawns & at(H5)) && their_pawns == (at(G7) | at(H6)));
     }
@@ -60,9 +60,9 @@ bool lone_minor_draw() {
 // Learns the best positional change a quiet move of this man has brought, and forgets slowly.
 inline void update_gain(Move move, const PlyState& c, const PlyState& p) {
     if (!move || p.lazy_depth || c.captured) return;
-    int g = board.white_to_move ? p.positional - c.positional : c.positional - p.positional;
+    int g = bt.board.white_to_move ? p.positional - c.positional : c.positional - p.positional;
     g = std::clamp(g, -32767, 32767);
-    int16_t& x = positional_gain[board.piece_on[move_to(move)] * 4095 + (move & 0xFFF)];
+    int16_t& x = bt.positional_gain[bt.board.piece_on[move_to(move)] * 4095 + (move & 0xFFF)];
     if (x < g) x = int16_t(g);
     else if (x > g) --x;
 }
@@ -80,8 +80,8 @@ int kbnk_distance(Square k, bool light) {
 }
 
 void evaluate(int32_t lo, int32_t hi, Move move) {
-    PlyState& c = *cur;
-    const PlyState& p = cur > ply_stack ? cur[-1] : no_parent;
+    PlyState& c = *bt.cur;
+    const PlyState& p = bt.cur > bt.ply_stack ? bt.cur[-1] : no_parent;
 
     // Material: the table row, unless the counts outgrow the signature.
     // A set-up with more than eight pawns of a side is not flagged but still runs past the
@@ -101,21 +101,21 @@ void evaluate(int32_t lo, int32_t hi, Move move) {
         scale = 128;
     }
 
-    const uint64_t cached = eval_cache[c.key & 0x7FFF];
+    const uint64_t cached = et.eval_cache[c.key & 0x7FFF];
     if (((cached ^ c.key) >> 16) == 0) {
         const int s = int16_t(uint16_t(cached));
         c.lazy_depth = 0;
         compute_attack_info();
         c.static_eval = s;
-        c.positional = (board.white_to_move ? s : -s) - value;
+        c.positional = (bt.board.white_to_move ? s : -s) - value;
         update_gain(move, c, p);
         return;
     }
 
     const int phase = material_phase(c.material);
     if (phase == 0) {
-        PawnEntry& entry = pawn_table[c.pawn_key & (PAWN_TABLE_ENTRIES - 1)];
-        if (board.white_to_move) eval_pawn_ending_white_to_move(value, scale, entry);
+        PawnEntry& entry = et.pawn_table[c.pawn_key & (PAWN_TABLE_ENTRIES - 1)];
+        if (bt.board.white_to_move) eval_pawn_ending_white_to_move(value, scale, entry);
         else eval_pawn_ending_black_to_move(value, scale, entry);
         return;
     }
@@ -133,17 +133,17 @@ void evaluate(int32_t lo, int32_t hi, Move move) {
     }
     if (lazy) {
         const Square to = move_to(move), from = move_from(move);
-        const int m = board.piece_on[to], k = c.captured;
+        const int m = bt.board.piece_on[to], k = c.captured;
         PhaseScore d = psq_table[m][to] - psq_table[m][from];
         if (k) d -= psq_table[k][to];
         const int u = p.positional + blend(d, phase);
         const int64_t i = int64_t(u) + value;
         const int64_t margin = 16 * int64_t(p.lazy_depth);
-        const bool far = board.white_to_move ? (i < -int64_t(hi) - margin || i > margin - lo)
+        const bool far = bt.board.white_to_move ? (i < -int64_t(hi) - margin || i > margin - lo)
                                              : (i < lo - margin || i > hi + margin);
         if (far) {
             c.lazy_depth = uint8_t(std::min(p.lazy_depth + 1, 255));
-            c.static_eval = int32_t(board.white_to_move ? i : -i);
+            c.static_eval = int32_t(bt.board.white_to_move ? i : -i);
             c.positional = u;
             compute_attack_info();
             return;
@@ -158,8 +158,8 @@ void evaluate(int32_t lo, int32_t hi, Move move) {
     if (q > 0) q -= std::min(q, 100) * entry.white_draw_weight / 64;
     else q += std::min(-q, 100) * entry.black_draw_weight / 64;
     if (flags & FLAG_KBNK) {
-        if (q > 0) q -= kbnk_distance(board.black_king_sq, board.piece_bb[W_LIGHT_BISHOP] != 0);
-        else q += kbnk_distance(board.white_king_sq, board.piece_bb[B_LIGHT_BISHOP] != 0);
+        if (q > 0) q -= kbnk_distance(bt.board.black_king_sq, bt.board.piece_bb[W_LIGHT_BISHOP] != 0);
+        else q += kbnk_distance(bt.board.white_king_sq, bt.board.piece_bb[B_LIGHT_BISHOP] != 0);
     }
     if (c.fifty > 50) q = (114 - c.fifty) * q / 64;
     if (q > 0 && (flags & FLAG_WHITE_LONE_MINOR)) {
@@ -168,12 +168,12 @@ void evaluate(int32_t lo, int32_t hi, Move move) {
         if (lone_minor_draw<BLACK>()) q = 0;
     }
 
-    c.static_eval = board.white_to_move ? q : -q;
+    c.static_eval = bt.board.white_to_move ? q : -q;
     c.lazy_depth = 0;
     c.positional = q - value;
-    eval_cache[c.key & 0x7FFF] = (c.key & ~0xFFFFull) | uint16_t(c.static_eval);
+    et.eval_cache[c.key & 0x7FFF] = (c.key & ~0xFFFFull) | uint16_t(c.static_eval);
     update_gain(move, c, p);
 }
 
-void clear_eval_cache() { std::memset(eval_cache, 0, sizeof eval_cache); }
-void clear_positional_gain() { std::memset(positional_gain, 0, sizeof positional_gain); }
+void clear_eval_cache() { std::memset(et.eval_cache, 0, sizeof et.eval_cache); }
+void clear_positional_gain() { std::memset(bt.positional_gain, 0, sizeof bt.positional_gain); }

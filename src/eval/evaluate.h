@@ -27,4 +27,4 @@ void clear_positional_gain();
 int kbnk_distance(Square k, bool light);
 
 // One cache per search thread.
-inline thread_local uint64_t eval_cache[32768];
+inline thread_local uint64_t et.eval_cache[32768];

@@ -335,7 +335,7 @@ void init_material_table() {
 }
 
 int material_fallback() {
-    const Bitboard* bb = board.piece_bb;
+    const Bitboard* bb = bt.board.piece_bb;
     auto n = [&](int code) { return popcount(bb[code]); };
     const int white_minors = n(W_KNIGHT) + n(W_LIGHT_BISHOP) + n(W_DARK_BISHOP);
     const int black_minors = n(B_KNIGHT) + n(B_LIGHT_BISHOP) + n(B_DARK_BISHOP);

@@ -26,7 +26,7 @@ template <Colour Us> Bitboard out_of_reach_mask(Square s, bool defender_to_move)
 // The furthest relative rank of a passer of Us that the enemy king cannot stop: its own king
 // escorts it to the queening square, or the enemy king is outside its square.
 template <Colour Us> int unstoppable(const PawnEntry& entry, bool defender_to_move) {
-    const Bitboard pawns = board.piece_bb[piece_of<Us>(W_PAWN)];
+    const Bitboard pawns = bt.board.piece_bb[piece_of<Us>(W_PAWN)];
     const Square own_king = king_square<Us>();
     const Square enemy_king = king_square<opposite(Us)>();
     const Bitboard* ahead = Us == WHITE ? north_ray : south_ray;
@@ -53,8 +53,8 @@ template <Colour Us> bool wrong_corner(Bitboard pawns, Square enemy_king) {
 // Looks up the single pawn of Owner (seen from its own side) in the given table.
 template <Colour Owner> bool kpk_lookup(const uint8_t* table, Bitboard pawns) {
     Square pawn = lsb(pawns);
-    Square attacker = Owner == WHITE ? board.white_king_sq : board.black_king_sq;
-    Square defender = Owner == WHITE ? board.black_king_sq : board.white_king_sq;
+    Square attacker = Owner == WHITE ? bt.board.white_king_sq : bt.board.black_king_sq;
+    Square defender = Owner == WHITE ? bt.board.black_king_sq : bt.board.white_king_sq;
     if constexpr (Owner == BLACK) pawn = 63 - pawn, attacker = 63 - attacker, defender = 63 - defender;
     if (rank_of(pawn) < 1 || rank_of(pawn) > 6) return false;  // no pawn can stand there
     return kpk_wins(table, attacker, defender, pawn);
@@ -63,19 +63,19 @@ template <Colour Owner> bool kpk_lookup(const uint8_t* table, Bitboard pawns) {
 // Us is the side to move; the score is from Us's view throughout.
 template <Colour Us> void eval_pawn_ending(int value, int scale, PawnEntry& entry) {
     constexpr Colour Them = opposite(Us);
-    if (entry.key != cur->pawn_key) eval_pawns(entry);
-    cur->white_king_blockers = cur->black_king_blockers = 0;
+    if (entry.key != bt.cur->pawn_key) eval_pawns(entry);
+    bt.cur->white_king_blockers = bt.cur->black_king_blockers = 0;
 
     const int o = unstoppable<Us>(entry, false);
     const int v = unstoppable<Them>(entry, true);
 
-    cur->white_king_checkers = cur->black_king_checkers = 0;
-    const int psq_endgame = phase_endgame(cur->psq);
+    bt.cur->white_king_checkers = bt.cur->black_king_checkers = 0;
+    const int psq_endgame = phase_endgame(bt.cur->psq);
     const int white_score = (phase_endgame(entry.score) + psq_endgame + value) * scale / 128;
     int score = Us == WHITE ? white_score : -white_score;
 
-    const Bitboard own_pawns = board.piece_bb[piece_of<Us>(W_PAWN)];
-    const Bitboard enemy_pawns = board.piece_bb[piece_of<Them>(W_PAWN)];
+    const Bitboard own_pawns = bt.board.piece_bb[piece_of<Us>(W_PAWN)];
+    const Bitboard enemy_pawns = bt.board.piece_bb[piece_of<Them>(W_PAWN)];
     // Pawns of a side at or beyond a relative rank.
     auto reach = [](Bitboard pawns, Colour side, int rr) {
         const Bitboard from = side == WHITE ? ranks_from[rr] : ranks_upto[7 - rr];
@@ -86,20 +86,20 @@ template <Colour Us> void eval_pawn_ending(int value, int scale, PawnEntry& entr
     if (o > v && !reach(enemy_pawns, Them, o)) score += 50 * (o + 3);
     if (v > o + 1 && !reach(own_pawns, Us, v - 1)) score -= 50 * (v + 3);
 
-    const Square wk = board.white_king_sq, bk = board.black_king_sq;
-    const Bitboard wp = board.piece_bb[W_PAWN], bp = board.piece_bb[B_PAWN];
-    cur->white_attacks = (((wp & ~FILE_A) << 7) | ((wp & ~FILE_H) << 9)) | king_attacks[wk];
-    cur->black_attacks = (((bp & ~FILE_A) >> 9) | ((bp & ~FILE_H) >> 7)) | king_attacks[bk];
-    cur->black_king_checkers = wp & black_pawn_attacks[bk];
-    cur->white_king_checkers = bp & white_pawn_attacks[wk];
+    const Square wk = bt.board.white_king_sq, bk = bt.board.black_king_sq;
+    const Bitboard wp = bt.board.piece_bb[W_PAWN], bp = bt.board.piece_bb[B_PAWN];
+    bt.cur->white_attacks = (((wp & ~FILE_A) << 7) | ((wp & ~FILE_H) << 9)) | king_attacks[wk];
+    bt.cur->black_attacks = (((bp & ~FILE_A) >> 9) | ((bp & ~FILE_H) >> 7)) | king_attacks[bk];
+    bt.cur->black_king_checkers = wp & black_pawn_attacks[bk];
+    bt.cur->white_king_checkers = bp & white_pawn_attacks[wk];
     if (king_attacks[wk] & square_bit[bk]) {
-        cur->black_king_checkers |= square_bit[wk];
-        cur->white_king_checkers |= square_bit[bk];
+        bt.cur->black_king_checkers |= square_bit[wk];
+        bt.cur->white_king_checkers |= square_bit[bk];
     }
 
     // Positions that cannot be won, and the exact verdict with one pawn on the board.
     const Square own_king = Us == WHITE ? wk : bk, enemy_king = Us == WHITE ? bk : wk;
-    const bool kpk = (cur->eval_flags & ENDING_MASK) == ENDING_KPK;
+    const bool kpk = (bt.cur->eval_flags & ENDING_MASK) == ENDING_KPK;
     const int psq_for_us = Us == WHITE ? psq_endgame : -psq_endgame;
     if (score > 0 && !own_pawns) score = 0;
     if (score < 0 && !enemy_pawns) score = 0;
@@ -117,7 +117,7 @@ template <Colour Us> void eval_pawn_ending(int value, int scale, PawnEntry& entr
             score = wins ? -(250 + 75 * relative_rank<Them>(lsb(enemy_pawns))) + psq_for_us : 0;
         }
     }
-    cur->static_eval = score;
+    bt.cur->static_eval = score;
 }
 
 }  // namespace

@@ -73,8 +73,8 @@ template <Colour Us>
 PhaseScore pawn_terms(PawnEntry& entry, int& white_king_dist, int& black_king_dist) {
     constexpr Colour Them = opposite(Us);
     constexpr int Up = Us == WHITE ? 8 : -8;
-    const Bitboard own = board.piece_bb[piece_of<Us>(W_PAWN)] & PAWN_RANKS;
-    const Bitboard enemy = board.piece_bb[piece_of<Them>(W_PAWN)] & PAWN_RANKS;
+    const Bitboard own = bt.board.piece_bb[piece_of<Us>(W_PAWN)] & PAWN_RANKS;
+    const Bitboard enemy = bt.board.piece_bb[piece_of<Them>(W_PAWN)] & PAWN_RANKS;
     const Square own_king = king_square<Us>();
     const Square enemy_king = king_square<Them>();
     const Bitboard* ahead_ray = Us == WHITE ? north_ray : south_ray;
@@ -95,10 +95,10 @@ PhaseScore pawn_terms(PawnEntry& entry, int& white_king_dist, int& black_king_di
     for (Bitboard b = own; b;) {
         const Square t = pop_lsb(b);
         const int f = file_of(t), r = rank_of(t), rr = relative_rank<Us>(t);
-        white_king_dist = std::min(white_king_dist, pawn_king_distance<Us>(board.white_king_sq, t));
-        black_king_dist = std::min(black_king_dist, pawn_king_distance<Us>(board.black_king_sq, t));
+        white_king_dist = std::min(white_king_dist, pawn_king_distance<Us>(bt.board.white_king_sq, t));
+        black_king_dist = std::min(black_king_dist, pawn_king_distance<Us>(bt.board.black_king_sq, t));
 
-        const int weight = pawn_square_weight[t] * (board.piece_on[t + Up] == piece_of<Them>(W_PAWN) ? 2 : 1);
+        const int weight = pawn_square_weight[t] * (bt.board.piece_on[t + Up] == piece_of<Them>(W_PAWN) ? 2 : 1);
         ((square_bit[t] & DARK_SQUARES) ? dark : light) += uint8_t(weight);
 
         // Gap: a pawn two files to the left on this rank with the file between empty from here on.
@@ -168,9 +168,9 @@ PhaseScore pawn_terms(PawnEntry& entry, int& white_king_dist, int& black_king_di
 template <Colour Us> int king_shelter(Square k) {
     constexpr Colour Them = opposite(Us);
     const KingShelter& rec = king_shelter_table[file_of(k)];
-    const Bitboard own = board.piece_bb[piece_of<Us>(W_PAWN)] & PAWN_RANKS &
+    const Bitboard own = bt.board.piece_bb[piece_of<Us>(W_PAWN)] & PAWN_RANKS &
                          (Us == WHITE ? ranks_from[rank_of(k)] : ranks_upto[rank_of(k)]);
-    const Bitboard enemy = board.piece_bb[piece_of<Them>(W_PAWN)] & PAWN_RANKS;
+    const Bitboard enemy = bt.board.piece_bb[piece_of<Them>(W_PAWN)] & PAWN_RANKS;
     int own_rank[3], enemy_rank[3];
     int sh = 0;
     for (int i = 0; i < 3; ++i) {
@@ -195,10 +195,10 @@ template int king_shelter<BLACK>(Square);
 
 void eval_pawns(PawnEntry& entry) {
     std::memset(&entry, 0, sizeof entry);
-    const Bitboard wp = board.piece_bb[W_PAWN] & PAWN_RANKS;
-    const Bitboard bp = board.piece_bb[B_PAWN] & PAWN_RANKS;
-    const Square wk = board.white_king_sq, bk = board.black_king_sq;
-    const uint8_t castling = cur->castling;
+    const Bitboard wp = bt.board.piece_bb[W_PAWN] & PAWN_RANKS;
+    const Bitboard bp = bt.board.piece_bb[B_PAWN] & PAWN_RANKS;
+    const Square wk = bt.board.white_king_sq, bk = bt.board.black_king_sq;
+    const uint8_t castling = bt.cur->castling;
 
     int white_king_dist = 30000, black_king_dist = 30000;
     PhaseScore s = pawn_terms<WHITE>(entry, white_king_dist, black_king_dist);
@@ -232,5 +232,5 @@ void eval_pawns(PawnEntry& entry) {
     if (castling & CASTLE_BQ) e = std::min(e, king_shelter<BLACK>(C8) + 5);
     entry.black_shelter = e * 65536;
 
-    entry.key = cur->pawn_key;
+    entry.key = bt.cur->pawn_key;
 }

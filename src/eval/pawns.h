@@ -33,15 +33,15 @@ constexpr int PAWN_TABLE_ENTRIES = 65536;
 // main thread's is a zero-initialised global: the system hands its pages over zeroed when they
 // are first used, so start-up writes none. Each helper search thread allocates its own.
 alignas(64) inline PawnEntry main_pawn_table[PAWN_TABLE_ENTRIES];
-inline thread_local PawnEntry* pawn_table = main_pawn_table;
+inline thread_local PawnEntry* et.pawn_table = main_pawn_table;
 
 // Recomputes every field of entry for the current position and stores its key last.
 void eval_pawns(PawnEntry& entry);
 
 // The entry of the current pawn structure, recomputed in place when it is stale.
 inline PawnEntry& probe_pawns() {
-    const uint64_t key = cur->pawn_key;
-    PawnEntry& entry = pawn_table[key & (PAWN_TABLE_ENTRIES - 1)];
+    const uint64_t key = bt.cur->pawn_key;
+    PawnEntry& entry = et.pawn_table[key & (PAWN_TABLE_ENTRIES - 1)];
     if (entry.key != key) eval_pawns(entry);
     return entry;
 }

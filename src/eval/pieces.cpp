@@ -87,7 +87,7 @@ inline PhaseScore pin_step(Square s, Bitboard line_attacks, Square king, Bitboar
     const Square first = lsb(x);
     blockers |= x;
     pinner[first] = uint8_t(s);
-    return row[board.piece_on[first]];
+    return row[bt.board.piece_on[first]];
 }
 
 // Every term of Us's queens, rooks, bishops and knights, from Us's view.
@@ -99,14 +99,14 @@ PhaseScore eval_side(const PawnEntry& entry, Sides& st) {
     constexpr int PinBishop = Us == WHITE ? 0 : 1, PinRook = Us == WHITE ? 2 : 3;
     constexpr int PinQueenDiag = Us == WHITE ? 4 : 5, PinQueenLine = Us == WHITE ? 6 : 7;
 
-    const Bitboard our_men = board.piece_bb[Own], their_men = board.piece_bb[Opp];
-    const Bitboard our_pawns = board.piece_bb[Own + W_PAWN], their_pawns = board.piece_bb[Opp + W_PAWN];
-    const Bitboard our_rooks = board.piece_bb[Own + W_ROOK], our_queens = board.piece_bb[Own + W_QUEEN];
-    const Bitboard their_knights = board.piece_bb[Opp + W_KNIGHT];
-    const Bitboard their_bishops = board.piece_bb[Opp + W_LIGHT_BISHOP] | board.piece_bb[Opp + W_DARK_BISHOP];
+    const Bitboard our_men = bt.board.piece_bb[Own], their_men = bt.board.piece_bb[Opp];
+    const Bitboard our_pawns = bt.board.piece_bb[Own + W_PAWN], their_pawns = bt.board.piece_bb[Opp + W_PAWN];
+    const Bitboard our_rooks = bt.board.piece_bb[Own + W_ROOK], our_queens = bt.board.piece_bb[Own + W_QUEEN];
+    const Bitboard their_knights = bt.board.piece_bb[Opp + W_KNIGHT];
+    const Bitboard their_bishops = bt.board.piece_bb[Opp + W_LIGHT_BISHOP] | bt.board.piece_bb[Opp + W_DARK_BISHOP];
     const Bitboard their_minors = their_knights | their_bishops;
-    const Bitboard their_queens = board.piece_bb[Opp + W_QUEEN];
-    const Bitboard their_majors = board.piece_bb[Opp + W_ROOK] | their_queens;
+    const Bitboard their_queens = bt.board.piece_bb[Opp + W_QUEEN];
+    const Bitboard their_majors = bt.board.piece_bb[Opp + W_ROOK] | their_queens;
     const Square our_king = king_square<Us>();
     const Square their_king = king_square<Them>();
     const Bitboard their_king_bb = bit(their_king);
@@ -117,7 +117,7 @@ PhaseScore eval_side(const PawnEntry& entry, Sides& st) {
     // Squares a minor would like to reach: free of own men and enemy pawn guard, or an enemy piece.
     const Bitboard minor_room = (~our_men & ~their_pawn_att) | (their_men & ~their_pawns);
     const Bitboard king_diag = bishop_attacks(their_king), king_line = rook_attacks(their_king);
-    uint8_t* const pinner = Us == WHITE ? black_king_pinner : white_king_pinner;
+    uint8_t* const pinner = Us == WHITE ? bt.black_king_pinner : bt.white_king_pinner;
     const Bitboard rank7 = relative_rank_mask<Us>(6), rank8 = relative_rank_mask<Us>(7);
 
     Bitboard attacks = 0, checkers = 0, blockers = 0;
@@ -221,7 +221,7 @@ PhaseScore eval_side(const PawnEntry& entry, Sides& st) {
         }
     };
 
-    const Bitboard bishops = board.piece_bb[Own + W_LIGHT_BISHOP] | board.piece_bb[Own + W_DARK_BISHOP];
+    const Bitboard bishops = bt.board.piece_bb[Own + W_LIGHT_BISHOP] | bt.board.piece_bb[Own + W_DARK_BISHOP];
     for (Bitboard b = bishops; b;) {
         const Square sq = pop_lsb(b);
         const Bitboard a = bishop_attacks(sq);
@@ -251,7 +251,7 @@ PhaseScore eval_side(const PawnEntry& entry, Sides& st) {
         }
     }
 
-    for (Bitboard b = board.piece_bb[Own + W_KNIGHT]; b;) {
+    for (Bitboard b = bt.board.piece_bb[Own + W_KNIGHT]; b;) {
         const Square sq = pop_lsb(b);
         const Bitboard a = knight_attacks[sq];
         attacks |= a;
@@ -296,10 +296,10 @@ PhaseScore eval_king_and_passers(const PawnEntry& entry, const Sides& st, int en
     constexpr int Opp = men_index<Them>;
     constexpr int Up = Us == WHITE ? 8 : -8;
 
-    const Bitboard our_men = board.piece_bb[Own], their_men = board.piece_bb[Opp];
-    const Bitboard our_pawns = board.piece_bb[Own + W_PAWN], their_pawns = board.piece_bb[Opp + W_PAWN];
-    const Bitboard our_rooks = board.piece_bb[Own + W_ROOK], their_rooks = board.piece_bb[Opp + W_ROOK];
-    const Bitboard our_queens = board.piece_bb[Own + W_QUEEN], their_queens = board.piece_bb[Opp + W_QUEEN];
+    const Bitboard our_men = bt.board.piece_bb[Own], their_men = bt.board.piece_bb[Opp];
+    const Bitboard our_pawns = bt.board.piece_bb[Own + W_PAWN], their_pawns = bt.board.piece_bb[Opp + W_PAWN];
+    const Bitboard our_rooks = bt.board.piece_bb[Own + W_ROOK], their_rooks = bt.board.piece_bb[Opp + W_ROOK];
+    const Bitboard our_queens = bt.board.piece_bb[Own + W_QUEEN], their_queens = bt.board.piece_bb[Opp + W_QUEEN];
     const Square our_king = king_square<Us>();
     const Square their_king = king_square<Them>();
     PhaseScore s = 0;
@@ -323,8 +323,8 @@ PhaseScore eval_king_and_passers(const PawnEntry& entry, const Sides& st, int en
     if (their_queens) {
         s -= S(danger, 0);
     } else {
-        const int pieces = popcount(board.piece_bb[Opp + W_KNIGHT] | board.piece_bb[Opp + W_LIGHT_BISHOP] |
-                                    board.piece_bb[Opp + W_DARK_BISHOP] | their_rooks);
+        const int pieces = popcount(bt.board.piece_bb[Opp + W_KNIGHT] | bt.board.piece_bb[Opp + W_LIGHT_BISHOP] |
+                                    bt.board.piece_bb[Opp + W_DARK_BISHOP] | their_rooks);
         s -= S(danger * pieces / 8, 0);
     }
 
@@ -360,7 +360,7 @@ PhaseScore eval_king_and_passers(const PawnEntry& entry, const Sides& st, int en
                     s -= 1 << (r - 1);
             }
         }
-        if (!(board.occupied & bit(p + Up))) s += passer_free[r];
+        if (!(bt.board.occupied & bit(p + Up))) s += passer_free[r];
         if (!(front & our_men)) s += passer_own_clear[r];
         if (!(front & their_men)) s += passer_enemy_clear[r];
         if (!(front & st.attacks[Them] & ~st.attacks[Us])) s += passer_safe[r];
@@ -375,8 +375,8 @@ PhaseScore eval_king_and_passers(const PawnEntry& entry, const Sides& st, int en
 }  // namespace
 
 PhaseScore eval_pieces(const PawnEntry& entry) {
-    const Bitboard wp = board.piece_bb[W_PAWN], bp = board.piece_bb[B_PAWN];
-    const Square wk = board.white_king_sq, bk = board.black_king_sq;
+    const Bitboard wp = bt.board.piece_bb[W_PAWN], bp = bt.board.piece_bb[B_PAWN];
+    const Square wk = bt.board.white_king_sq, bk = bt.board.black_king_sq;
     Sides st{};
     st.pawn_att[WHITE] = ((wp & ~FILE_A) << 7) | ((wp & ~FILE_H) << 9);
     st.pawn_att[BLACK] = ((bp & ~FILE_A) >> 9) | ((bp & ~FILE_H) >> 7);
@@ -389,10 +389,10 @@ PhaseScore eval_pieces(const PawnEntry& entry) {
     st.attackers[WHITE] = (st.pawn_att[BLACK] & st.zone[WHITE]) ? 1 : 0;
     st.attackers[BLACK] = (st.pawn_att[WHITE] & st.zone[BLACK]) ? 1 : 0;
 
-    PhaseScore e = cur->psq + entry.score;
+    PhaseScore e = bt.cur->psq + entry.score;
     // Pawns with any man straight in front of them.
-    e -= S(3, 10) * popcount(wp & (board.occupied >> 8));
-    e += S(3, 10) * popcount(bp & (board.occupied << 8));
+    e -= S(3, 10) * popcount(wp & (bt.board.occupied >> 8));
+    e += S(3, 10) * popcount(bp & (bt.board.occupied << 8));
 
     e += eval_side<WHITE>(entry, st);
     e -= eval_side<BLACK>(entry, st);
@@ -404,11 +404,11 @@ PhaseScore eval_pieces(const PawnEntry& entry) {
         st.checkers[WHITE] |= bit(bk);
     }
 
-    const int ending = cur->eval_flags & ENDING_MASK;
+    const int ending = bt.cur->eval_flags & ENDING_MASK;
     e += eval_king_and_passers<WHITE>(entry, st, ending);
     e -= eval_king_and_passers<BLACK>(entry, st, ending);
 
-    PlyState& c = *cur;
+    PlyState& c = *bt.cur;
     c.white_attacks = st.attacks[WHITE];
     c.black_attacks = st.attacks[BLACK];
     c.white_king_blockers = st.blockers[WHITE];

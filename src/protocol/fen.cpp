@@ -39,7 +39,7 @@ Square home_king(uint8_t king) {
     Square found = -1;
     int kings = 0;
     for (Square s = 0; s < 64; ++s)
-        if (board.piece_on[s] == king) ++kings, found = s;
+        if (bt.board.piece_on[s] == king) ++kings, found = s;
     return kings == 1 && rank_of(found) == (king == W_KING ? 0 : 7) ? found : -1;
 }
 
@@ -75,7 +75,7 @@ uint8_t read_castling(const char* field, Square king_home[2], Square rook_home[4
             if (king >= 0) {
                 const int step = side == 0 ? -1 : 1;
                 for (int f = side == 0 ? 7 : 0; f != file_of(king); f += step)
-                    if (board.piece_on[make_square(f, rank)] == rook) {
+                    if (bt.board.piece_on[make_square(f, rank)] == rook) {
                         home = make_square(f, rank);
                         break;
                     }
@@ -115,9 +115,9 @@ uint8_t en_passant_square(const char* field) {
     if (f < 0 || f > 7 || r < 0 || r > 7) return 0;
     const Square s = make_square(f, r);
     if (s == 0) return 0;
-    const uint8_t* on = board.piece_on;
+    const uint8_t* on = bt.board.piece_on;
     bool capturer;
-    if (board.white_to_move) {
+    if (bt.board.white_to_move) {
         if (r != 5 || on[s] != EMPTY || on[s - 8] != B_PAWN) return 0;
         capturer = (f > 0 && on[s - 9] == W_PAWN) || (f < 7 && on[s - 7] == W_PAWN);
     } else {
@@ -127,7 +127,7 @@ uint8_t en_passant_square(const char* field) {
     return capturer ? uint8_t(s) : 0;
 }
 
-int count(int code) { return popcount(board.piece_bb[code]); }
+int count(int code) { return popcount(bt.board.piece_bb[code]); }
 
 }  // namespace
 
@@ -138,7 +138,7 @@ void report_position_error(const char* text) {
 }
 
 void read_placement(const char* field) {
-    std::memset(board.piece_on, 0, sizeof board.piece_on);
+    std::memset(bt.board.piece_on, 0, sizeof bt.board.piece_on);
     int rank = 7, file = 0;
     for (const char* c = field; *c && !(rank == 0 && file >= 8); ++c) {
         const char ch = *c;
@@ -172,7 +172,7 @@ void read_placement(const char* field) {
             const Square s = make_square(file, rank);
             // A bishop's kind is the colour of its square.
             if ((code & 7) == W_LIGHT_BISHOP && (DARK_SQUARES >> s & 1)) code += 1;
-            board.piece_on[s] = uint8_t(code);
+            bt.board.piece_on[s] = uint8_t(code);
         }
         ++file;  // men past the h-file are dropped
     }
@@ -183,25 +183,25 @@ const char* read_fen(const char* text) {
     const char* p = next_token(text, field, sizeof field);
     read_placement(field);
 
-    std::memset(ply_stack, 0, 256 * sizeof(PlyState));
-    cur = ply_stack;
-    rep_top = 0;
+    std::memset(bt.ply_stack, 0, 256 * sizeof(PlyState));
+    bt.cur = bt.ply_stack;
+    bt.rep_top = 0;
 
     p = next_token(p, field, sizeof field);
-    if (field[0] == 'w') board.white_to_move = 1;
-    else if (field[0] == 'b') board.white_to_move = 0;
+    if (field[0] == 'w') bt.board.white_to_move = 1;
+    else if (field[0] == 'b') bt.board.white_to_move = 0;
 
     p = next_token(p, field, sizeof field);
     Square king_home[2], rook_home[4];
-    cur->castling = read_castling(field, king_home, rook_home);
-    set_castling(cur->castling, king_home, rook_home);
+    bt.cur->castling = read_castling(field, king_home, rook_home);
+    set_castling(bt.cur->castling, king_home, rook_home);
 
     p = next_token(p, field, sizeof field);
-    cur->ep_square = en_passant_square(field);
+    bt.cur->ep_square = en_passant_square(field);
 
     p = next_token(p, field, sizeof field);
     // Held in 8 bits: a count past 255 stays a fifty-move draw instead of wrapping.
-    cur->fifty = uint8_t(std::clamp(read_integer(field), 0l, 255l));
+    bt.cur->fifty = uint8_t(std::clamp(read_integer(field), 0l, 255l));
 
     p = next_token(p, field, sizeof field);  // the move number plays no part
 
@@ -212,26 +212,26 @@ const char* read_fen(const char* text) {
 void setup_position() {
     position_ready = false;
     position_error_count = 0;
-    PlyState& r = *cur;
-    std::memset(board.piece_bb, 0, sizeof board.piece_bb);
+    PlyState& r = *bt.cur;
+    std::memset(bt.board.piece_bb, 0, sizeof bt.board.piece_bb);
     r.key = r.pawn_key = 0;
     r.material = 0;
     r.psq = 0;
 
     for (Square s = 0; s < 64; ++s) {
-        const int c = board.piece_on[s];
+        const int c = bt.board.piece_on[s];
         if (!c) continue;
         r.psq += psq_table[c][s];
         r.key ^= zobrist_piece[c][s];
         if (c == W_PAWN || c == B_PAWN) r.pawn_key ^= zobrist_piece[c][s];
         r.material += material_delta[c];
-        board.piece_bb[c] |= square_bit[s];
+        bt.board.piece_bb[c] |= square_bit[s];
     }
     for (int c = 1; c < 8; ++c) {
-        board.piece_bb[WHITE_PIECES] |= board.piece_bb[c];
-        board.piece_bb[BLACK_PIECES] |= board.piece_bb[c + 8];
+        bt.board.piece_bb[WHITE_PIECES] |= bt.board.piece_bb[c];
+        bt.board.piece_bb[BLACK_PIECES] |= bt.board.piece_bb[c + 8];
     }
-    board.occupied = board.piece_bb[WHITE_PIECES] | board.piece_bb[BLACK_PIECES];
+    bt.board.occupied = bt.board.piece_bb[WHITE_PIECES] | bt.board.piece_bb[BLACK_PIECES];
 
     // Counts the signature cannot express; more than eight pawns would also carry the
     // signature past the end of the material table.
@@ -258,19 +258,19 @@ void setup_position() {
     if (count(B_PAWN) > 8) report_position_error("pawn black > 8");
     if (count(WHITE_PIECES) > 16) report_position_error("piece white > 16");
     if (count(BLACK_PIECES) > 16) report_position_error("piece black > 16");
-    if ((board.piece_bb[W_PAWN] | board.piece_bb[B_PAWN]) & (RANK_1 | RANK_8))
+    if ((bt.board.piece_bb[W_PAWN] | bt.board.piece_bb[B_PAWN]) & (RANK_1 | RANK_8))
         report_position_error("pawn rank one or eight");
 
-    board.occ_files = board.occ_diag_a8h1 = board.occ_diag_a1h8 = 0;
-    for (Bitboard b = board.occupied; b;) {
+    bt.board.occ_files = bt.board.occ_diag_a8h1 = bt.board.occ_diag_a1h8 = 0;
+    for (Bitboard b = bt.board.occupied; b;) {
         const Square s = pop_lsb(b);
-        board.occ_files |= files_bit[s];
-        board.occ_diag_a8h1 |= diag_a8h1_bit[s];
-        board.occ_diag_a1h8 |= diag_a1h8_bit[s];
+        bt.board.occ_files |= files_bit[s];
+        bt.board.occ_diag_a8h1 |= diag_a8h1_bit[s];
+        bt.board.occ_diag_a1h8 |= diag_a1h8_bit[s];
     }
     // Without a king the square stays a1, so that no table is indexed off the board.
-    board.white_king_sq = uint8_t(board.piece_bb[W_KING] ? lsb(board.piece_bb[W_KING]) : 0);
-    board.black_king_sq = uint8_t(board.piece_bb[B_KING] ? lsb(board.piece_bb[B_KING]) : 0);
+    bt.board.white_king_sq = uint8_t(bt.board.piece_bb[W_KING] ? lsb(bt.board.piece_bb[W_KING]) : 0);
+    bt.board.black_king_sq = uint8_t(bt.board.piece_bb[B_KING] ? lsb(bt.board.piece_bb[B_KING]) : 0);
 
     bool castle_reported = false;
     // Each right needs its king on its first square and its rook on the right's square, on the
@@ -282,7 +282,7 @@ void setup_position() {
         const uint8_t king = colour ? B_KING : W_KING, rook = colour ? B_ROOK : W_ROOK;
         const Square k = castle_king_home[colour], home = castle_rook_home[i];
         const bool on_side = (i & 1) ? file_of(home) < file_of(k) : file_of(home) > file_of(k);
-        if (board.piece_on[k] == king && board.piece_on[home] == rook && on_side &&
+        if (bt.board.piece_on[k] == king && bt.board.piece_on[home] == rook && on_side &&
             rank_of(k) == (colour ? 7 : 0) && rank_of(home) == rank_of(k))
             continue;
         if (!castle_reported) report_position_error("castle illegale");
@@ -292,16 +292,16 @@ void setup_position() {
 
     r.key ^= castle_key[r.castling & 15];
     if (r.ep_square) r.key ^= zobrist_ep[r.ep_square & 7];
-    r.pawn_key ^= zobrist_piece[W_KING][board.white_king_sq] ^ zobrist_piece[B_KING][board.black_king_sq] ^
+    r.pawn_key ^= zobrist_piece[W_KING][bt.board.white_king_sq] ^ zobrist_piece[B_KING][bt.board.black_king_sq] ^
                   castle_key[r.castling & 15] ^ PAWN_KEY_SEED;
-    if (board.white_to_move) r.key ^= zobrist_side;
+    if (bt.board.white_to_move) r.key ^= zobrist_side;
 
     evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
 
-    if (board.white_to_move) {
-        if (cur->white_attacks & board.piece_bb[B_KING]) report_position_error("white capture re");
+    if (bt.board.white_to_move) {
+        if (bt.cur->white_attacks & bt.board.piece_bb[B_KING]) report_position_error("white capture re");
     } else {
-        if (cur->black_attacks & board.piece_bb[W_KING]) report_position_error("black catture re");
+        if (bt.cur->black_attacks & bt.board.piece_bb[W_KING]) report_position_error("black catture re");
     }
 
     // Every check but the castling one (whose rights are dropped) leaves a position the

@@ -120,7 +120,7 @@ void parse_go(const char* line) {
         }
     }
 
-    Colour us = board.white_to_move ? WHITE : BLACK;
+    Colour us = bt.board.white_to_move ? WHITE : BLACK;
     int64_t t = clock[us];
     int64_t i = inc[us];
     bool clock_given = t != TIME_UNLIMITED;

@@ -34,33 +34,33 @@ bool token_is(const char* begin, const char* end, const char* word) {
 // Every pseudo-legal move of the side to move: evasions when in check, else captures then
 // quiet moves. The attack sets of the current record must be fresh.
 template <Colour Us> void gen_candidates(MoveWord* list) {
-    const Square king = Us == WHITE ? board.white_king_sq : board.black_king_sq;
-    const Bitboard enemy_attacks = Us == WHITE ? cur->black_attacks : cur->white_attacks;
+    const Square king = Us == WHITE ? bt.board.white_king_sq : bt.board.black_king_sq;
+    const Bitboard enemy_attacks = Us == WHITE ? bt.cur->black_attacks : bt.cur->white_attacks;
     if (enemy_attacks & (Bitboard(1) << king)) {
         gen_evasions<Us>(list, ~Bitboard(0));
         return;
     }
-    MoveWord* end = gen_captures<Us>(list, board.piece_bb[Us == WHITE ? BLACK_PIECES : WHITE_PIECES]);
+    MoveWord* end = gen_captures<Us>(list, bt.board.piece_bb[Us == WHITE ? BLACK_PIECES : WHITE_PIECES]);
     gen_quiets<Us>(end);
 }
 
 // The mover's king is attacked after the move just made (the attack sets must be fresh).
 bool mover_in_check() {
-    if (board.white_to_move) return (cur->white_attacks >> board.black_king_sq) & 1;
-    return (cur->black_attacks >> board.white_king_sq) & 1;
+    if (bt.board.white_to_move) return (bt.cur->white_attacks >> bt.board.black_king_sq) & 1;
+    return (bt.cur->black_attacks >> bt.board.white_king_sq) & 1;
 }
 
 // Keeps only the records a repetition can still reach (those since the last capture or pawn
 // move) and moves them to the bottom of the ply stack and the repetition list, so that a game
 // of any length leaves the search its room. The older ones are never unmade or compared again.
 void drop_old_history() {
-    const int top = int(cur - ply_stack);
-    const int keep = std::min<int>(cur->fifty, top);
-    std::memmove(ply_stack, cur - keep, (keep + 1) * sizeof(PlyState));
-    std::memmove(rep_list, rep_list + (rep_top - keep), (keep + 1) * sizeof(uint64_t));
-    std::memset(ply_stack + keep + 1, 0, (top - keep) * sizeof(PlyState));
-    cur = ply_stack + keep;
-    rep_top = keep;
+    const int top = int(bt.cur - bt.ply_stack);
+    const int keep = std::min<int>(bt.cur->fifty, top);
+    std::memmove(bt.ply_stack, bt.cur - keep, (keep + 1) * sizeof(PlyState));
+    std::memmove(bt.rep_list, bt.rep_list + (bt.rep_top - keep), (keep + 1) * sizeof(uint64_t));
+    std::memset(bt.ply_stack + keep + 1, 0, (top - keep) * sizeof(PlyState));
+    bt.cur = bt.ply_stack + keep;
+    bt.rep_top = keep;
 }
 
 // One info string line naming a move of the list that is no legal move here. The text comes
@@ -78,7 +78,7 @@ void report_refused_move(const char* text, size_t length) {
 }  // namespace
 
 void position_command(const char* text) {
-    node_count_white = node_count_black = node_count_null = 0;
+    st.node_count_white = st.node_count_black = st.node_count_null = 0;
     const char* first = skip_spaces(text);
     const char* first_end = token_end(first);
     const char* p = first;  // where a "moves" keyword may stand
@@ -97,13 +97,13 @@ void position_command(const char* text) {
 void apply_moves(const char* text) {
     // Without one king each, or with the side not to move already in check, the generators
     // and make have no sound position to work on: play nothing.
-    if (popcount(board.piece_bb[W_KING]) != 1 || popcount(board.piece_bb[B_KING]) != 1) return;
+    if (popcount(bt.board.piece_bb[W_KING]) != 1 || popcount(bt.board.piece_bb[B_KING]) != 1) return;
     compute_attack_info();
     if (mover_in_check()) return;
     const char* p = skip_spaces(text);
     while (*p) {
         const char* end = token_end(p);
-        if (cur - ply_stack >= MAX_GAME_PLIES || rep_top >= MAX_GAME_PLIES) drop_old_history();
+        if (bt.cur - bt.ply_stack >= MAX_GAME_PLIES || bt.rep_top >= MAX_GAME_PLIES) drop_old_history();
         const Move m = legal_move_named(p, size_t(end - p));
         if (!m) {
             // The interface's game went another way than ours from here on: playing the later
@@ -124,7 +124,7 @@ Move legal_move_named(const char* text, size_t length) {
     if (!squares) return 0;
     compute_attack_info();
     MoveWord list[256];
-    if (board.white_to_move) gen_candidates<WHITE>(list);
+    if (bt.board.white_to_move) gen_candidates<WHITE>(list);
     else gen_candidates<BLACK>(list);
 
     const int from = (text[0] - 'a') + 8 * (text[1] - '1');
@@ -145,7 +145,7 @@ Move legal_move_named(const char* text, size_t length) {
         play_move(Move(code));
         compute_attack_info();
         const bool illegal = mover_in_check();
-        if (board.white_to_move) unmake_move_black(Move(code));
+        if (bt.board.white_to_move) unmake_move_black(Move(code));
         else unmake_move_white(Move(code));
         return illegal ? 0 : Move(code);
     }
@@ -155,14 +155,14 @@ Move legal_move_named(const char* text, size_t length) {
 Move complete_move_code(int code) {
     if (code == 0) return 0;
     const Square from = move_from(unsigned(code)), to = move_to(unsigned(code));
-    const int piece = board.piece_on[from];
+    const int piece = bt.board.piece_on[from];
     if ((piece & 7) == W_KING) {
         const int colour = colour_of(piece);
         if (uci_chess960) {
             // The king takes its own rook: the castling with that rook, while a right names it.
             const int rook = colour ? B_ROOK : W_ROOK;
             for (int i = 2 * colour; i < 2 * colour + 2; ++i)
-                if (board.piece_on[to] == rook && (cur->castling >> i & 1) && castle_rook_home[i] == to)
+                if (bt.board.piece_on[to] == rook && (bt.cur->castling >> i & 1) && castle_rook_home[i] == to)
                     return make_move_code(from, castle_king_dest(i), MOVE_CASTLE);
         } else {
             // The king's two-square step, or any move along its first rank onto the g- or c-file
@@ -173,7 +173,7 @@ Move complete_move_code(int code) {
             if (to - from == 2 || from - to == 2 || to_castling_file) code |= MOVE_CASTLE << 12;
         }
     }
-    if (to != 0 && to == cur->ep_square && (piece & 7) == W_PAWN) code |= MOVE_EN_PASSANT << 12;
+    if (to != 0 && to == bt.cur->ep_square && (piece & 7) == W_PAWN) code |= MOVE_EN_PASSANT << 12;
     return Move(code);
 }
 
@@ -204,7 +204,7 @@ char* move_text(Move move, char* buffer) {
 void play_move(Move move) {
     // Uncounted: the game's moves and the report's walks are not search nodes, and must not
     // reach the supervisor in the middle of a walk.
-    if (board.white_to_move) make_move<WHITE, false>(move);
-    else make_move<BLACK, false>(move);
-    tt_prefetch(cur->key);
+    if (bt.board.white_to_move) make_move<WHITE>(move);
+    else make_move<BLACK>(move);
+    tt_prefetch(bt.cur->key);
 }

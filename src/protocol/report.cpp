@@ -28,7 +28,7 @@ int64_t per_second(int64_t nodes, int64_t time_ms) { return time_ms ? nodes / ti
 
 // The stored best move of the current position in the PV table, or 0.
 Move pv_table_move() {
-    const PvEntry* e = pv_find(cur->key);
+    const PvEntry* e = pv_find(bt.cur->key);
     return e ? e->move : 0;
 }
 
@@ -38,10 +38,10 @@ constexpr int MAX_PV_MOVES = 250;
 // line of an earlier best move, and playing a move that does not fit would corrupt the board.
 bool ponder_move_fits() {
     evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
-    if (!(board.white_to_move ? is_pseudo_legal_white(ponder_move) : is_pseudo_legal_black(ponder_move))) return false;
+    if (!(bt.board.white_to_move ? is_pseudo_legal_white(ponder_move) : is_pseudo_legal_black(ponder_move))) return false;
     play_move(ponder_move);
     evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
-    const Bitboard mover_checkers = board.white_to_move ? cur->black_king_checkers : cur->white_king_checkers;
+    const Bitboard mover_checkers = bt.board.white_to_move ? bt.cur->black_king_checkers : bt.cur->white_king_checkers;
     unmake_move(ponder_move);
     return mover_checkers == 0;
 }
@@ -50,12 +50,12 @@ bool ponder_move_fits() {
 // rule or by a third occurrence of the position, counting the game's positions before the root.
 // (A second occurrence within the walk ends the walk anyway.)
 bool drawn_by_rule(const PlyState* root) {
-    if (cur->fifty >= 100) return true;
+    if (bt.cur->fifty >= 100) return true;
     // The game's positions can recur only while the walk has made no irreversible move.
-    if (cur->fifty < cur - root) return false;
+    if (bt.cur->fifty < bt.cur - root) return false;
     int occurrences = 0;
     for (int i = game_key_count - 2, back = 1; i >= 0 && back <= root->fifty; --i, ++back)
-        occurrences += game_keys[i] == cur->key;
+        occurrences += game_keys[i] == bt.cur->key;
     return occurrences >= 2;
 }
 }  // namespace
@@ -67,19 +67,19 @@ void send_variation(int64_t elapsed, Move head, int score, int depth, int number
     assert(score >= -SCORE_MATE && score <= SCORE_MATE);  // beyond, the mate text would turn its sign
     int64_t nodes = total_node_count();
     int seldepth = 0;
-    for (const PlyState* r = cur; r < ply_stack + PLY_STACK_SIZE && r->key != 0; ++r) ++seldepth;
+    for (const PlyState* r = bt.cur; r < bt.ply_stack + PLY_STACK_SIZE && r->key != 0; ++r) ++seldepth;
     int64_t time_ms = elapsed / 1000;
 
     // Rebuild the variation by walking the PV table from the root, then take it back.
     static char text[MAX_PV_MOVES * 6 + 8];
     char move_buf[8];
-    PlyState* root = cur;
+    PlyState* root = bt.cur;
     if (head == 0) {
         std::strcpy(text, "NULL ");
     } else {
         uint64_t seen[MAX_PV_MOVES + 1];
         int seen_count = 0, moves = 1;
-        seen[seen_count++] = cur->key;
+        seen[seen_count++] = bt.cur->key;
         std::strcpy(text, move_text(head, move_buf));
         std::strcat(text, " ");
         size_t len = std::strlen(text);
@@ -90,25 +90,25 @@ void send_variation(int64_t elapsed, Move head, int score, int depth, int number
             evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
             // A stored move that leaves its own king attacked (a key collision) ends the line, and
             // so does any stored move of a mated or stalemated position, which has no legal move.
-            Bitboard mover_checkers = board.white_to_move ? cur->black_king_checkers : cur->white_king_checkers;
-            if (mover_checkers && cur - root > 1) {
+            Bitboard mover_checkers = bt.board.white_to_move ? bt.cur->black_king_checkers : bt.cur->white_king_checkers;
+            if (mover_checkers && bt.cur - root > 1) {
                 unmake_move(m);
                 len = before_last;
                 text[len] = 0;
                 break;
             }
-            if (cur - root == 2) ponder_move = m;
+            if (bt.cur - root == 2) ponder_move = m;
             bool repeated = false;
-            for (int i = 0; i < seen_count; ++i) repeated |= seen[i] == cur->key;
+            for (int i = 0; i < seen_count; ++i) repeated |= seen[i] == bt.cur->key;
             // Nothing follows a position that the line reached before or that ends the game.
             if (repeated || drawn_by_rule(root)) break;
-            seen[seen_count++] = cur->key;
+            seen[seen_count++] = bt.cur->key;
             m = pv_table_move();
             if (m == 0) break;
-            bool legal = board.white_to_move ? is_pseudo_legal_white(m) : is_pseudo_legal_black(m);
+            bool legal = bt.board.white_to_move ? is_pseudo_legal_white(m) : is_pseudo_legal_black(m);
             if (!legal || moves >= MAX_PV_MOVES) break;
             // Keep the walk inside the record stack whatever the table holds.
-            if (cur + 2 >= ply_stack + PLY_STACK_SIZE || rep_top + 2 >= REP_LIST_SIZE) break;
+            if (bt.cur + 2 >= bt.ply_stack + PLY_STACK_SIZE || bt.rep_top + 2 >= REP_LIST_SIZE) break;
             before_last = len;
             move_text(m, move_buf);
             std::memcpy(text + len, move_buf, std::strlen(move_buf));
@@ -117,7 +117,7 @@ void send_variation(int64_t elapsed, Move head, int score, int depth, int number
             text[len] = 0;
             ++moves;
         }
-        while (cur > root) unmake_move(cur->move);
+        while (bt.cur > root) unmake_move(bt.cur->move);
     }
     text[std::strlen(text) - 1] = 0;
 
@@ -133,13 +133,13 @@ void send_variation(int64_t elapsed, Move head, int score, int depth, int number
 }
 }  // namespace
 
-void send_pv_info(int64_t elapsed, int score) { send_variation(elapsed, best_move, score, best_depth, 0); }
+void send_pv_info(int64_t elapsed, int score) { send_variation(elapsed, st.best_move, score, st.best_depth, 0); }
 
 void send_lines(int64_t elapsed, int shown) {
     Move first_ponder = ponder_move;
-    shown = std::min(shown, root_line_count);
+    shown = std::min(shown, st.root_line_count);
     for (int k = 0; k < shown; ++k) {
-        send_variation(elapsed, root_lines[k].move, root_lines[k].score, root_lines_depth, k + 1);
+        send_variation(elapsed, st.root_lines[k].move, st.root_lines[k].score, st.root_lines_depth, k + 1);
         // The move to ponder on is the first line's.
         if (k == 0) first_ponder = ponder_move;
     }
@@ -184,12 +184,12 @@ void send_cpu_info(int64_t elapsed) {
 
 void send_bestmove() {
     char a[8], b[8], line[40];
-    if (best_move == 0) {
+    if (st.best_move == 0) {
         send_text("bestmove NULL\n");
         return;
     }
-    play_move(best_move);
-    move_text(best_move, a);
+    play_move(st.best_move);
+    move_text(st.best_move, a);
     if (ponder_move == 0 || !ponder_move_fits()) {
         std::snprintf(line, sizeof line, "bestmove %s\n", a);
     } else {

@@ -30,7 +30,7 @@ void init_engine() {
     init_king_shelter_table();
     init_material_table();
     init_psq_table();
-    move_period_hook = search_move_period;
+    st.move_period_hook = search_move_period;
     search_events = {
         .depth_started = report_depth_started,
         .root_move_started = report_root_move,
@@ -42,30 +42,30 @@ void init_engine() {
 }
 
 void new_game() {
-    std::memset(board.piece_on, 0, sizeof board.piece_on);
-    std::memset(ply_stack, 0, 256 * sizeof(PlyState));
-    cur = ply_stack;
+    std::memset(bt.board.piece_on, 0, sizeof bt.board.piece_on);
+    std::memset(bt.ply_stack, 0, 256 * sizeof(PlyState));
+    bt.cur = bt.ply_stack;
     static constexpr uint8_t back_rank[8] = {W_ROOK, W_KNIGHT, W_DARK_BISHOP, W_QUEEN,
                                              W_KING, W_LIGHT_BISHOP, W_KNIGHT, W_ROOK};
     for (int f = 0; f < 8; ++f) {
-        board.piece_on[f] = back_rank[f];
-        board.piece_on[8 + f] = W_PAWN;
-        board.piece_on[48 + f] = B_PAWN;
+        bt.board.piece_on[f] = back_rank[f];
+        bt.board.piece_on[8 + f] = W_PAWN;
+        bt.board.piece_on[48 + f] = B_PAWN;
         // The light and dark bishops swap places on the black side: c8 is light, f8 dark.
         int black = back_rank[f] + 8;
         if (black == B_DARK_BISHOP) black = B_LIGHT_BISHOP;
         else if (black == B_LIGHT_BISHOP) black = B_DARK_BISHOP;
-        board.piece_on[56 + f] = uint8_t(black);
+        bt.board.piece_on[56 + f] = uint8_t(black);
     }
-    board.white_to_move = 1;
-    cur->castling = CASTLE_WK | CASTLE_WQ | CASTLE_BK | CASTLE_BQ;
+    bt.board.white_to_move = 1;
+    bt.cur->castling = CASTLE_WK | CASTLE_WQ | CASTLE_BK | CASTLE_BQ;
     set_standard_castling();
-    cur->fifty = 0;
-    cur->ep_square = 0;
+    bt.cur->fifty = 0;
+    bt.cur->ep_square = 0;
     previous_depth = 1000;
     last_search_full = false;
     new_game_pending = true;
-    rep_top = 0;
+    bt.rep_top = 0;
     setup_position();
     tt_clear();  // transposition and PV tables, age 0
     clear_eval_cache();

@@ -34,13 +34,13 @@ uint32_t period_calls = 0;
 
 // The go's node limit is reached, counting every search thread. Not before the root has a move
 // to play: its legality tests count as nodes too.
-bool node_limit_reached() { return node_limit && !pondering && best_move && total_node_count() >= node_limit; }
+bool node_limit_reached() { return node_limit && !pondering && st.best_move && total_node_count() >= node_limit; }
 
 // Takes back every record above the root, moves and null moves alike.
 void unwind_to_root() {
-    PlyState* root = ply_stack + 1;
-    while (cur != root) {
-        if (cur->move) unmake_move(cur->move);
+    PlyState* root = bt.ply_stack + 1;
+    while (bt.cur != root) {
+        if (bt.cur->move) unmake_move(bt.cur->move);
         else unmake_null_move();
     }
 }
@@ -85,45 +85,45 @@ void end_at_level_budget() {
 void run_go() {
     new_game_pending = false;
     search_start_time = tick_us();
-    best_score = 0;
-    best_depth = 0;
+    st.best_score = 0;
+    st.best_depth = 0;
     ponder_move = 0;
-    best_move = 0;
+    st.best_move = 0;
     cpu_start_time = tick_us();
-    node_count_null = node_count_black = node_count_white = 0;
+    st.node_count_null = st.node_count_black = st.node_count_white = 0;
     level = level_plan();
     level_may_stop = false;
     const int64_t node_budget = tighter_budget(node_limit, level.full ? 0 : level.nodes);
     const uint32_t supervisor_mask = time_hard_limit < SHORT_BUDGET ? 255 : 4095;
-    move_period_mask = node_budget ? std::min(supervisor_mask, node_check_mask(node_budget)) : supervisor_mask;
-    supervisor_every = (supervisor_mask + 1) / (move_period_mask + 1);
+    st.move_period_mask = node_budget ? std::min(supervisor_mask, node_check_mask(node_budget)) : supervisor_mask;
+    supervisor_every = (supervisor_mask + 1) / (st.move_period_mask + 1);
     period_calls = 0;
     reset_history();
 
     // The game's keys, from the set-up position to the root.
-    const int root_index = int(cur - ply_stack);
-    for (int i = 0; i <= root_index; ++i) rep_list[i] = ply_stack[i].key;
-    rep_top = root_index;
-    std::memcpy(game_keys, rep_list, (root_index + 1) * sizeof(uint64_t));
+    const int root_index = int(bt.cur - bt.ply_stack);
+    for (int i = 0; i <= root_index; ++i) bt.rep_list[i] = bt.ply_stack[i].key;
+    bt.rep_top = root_index;
+    std::memcpy(game_keys, bt.rep_list, (root_index + 1) * sizeof(uint64_t));
     game_key_count = root_index + 1;
     if (untimed_search) {
         // Without a clock only positions that occurred twice count as repetitions.
         for (int i = 0; i < root_index; ++i) {
             bool again = false;
-            for (int j = i + 2; j < root_index; j += 2) again |= ply_stack[j].key == rep_list[i];
-            if (!again) rep_list[i] = 0;
+            for (int j = i + 2; j < root_index; j += 2) again |= bt.ply_stack[j].key == bt.rep_list[i];
+            if (!again) bt.rep_list[i] = 0;
         }
-        cur->move = 0;
+        bt.cur->move = 0;
     }
 
-    ply_stack[1] = *cur;
-    std::memset(ply_stack + 2, 0, 254 * sizeof(PlyState));
-    std::memset(ply_stack, 0, sizeof(PlyState));
-    cur = ply_stack + 1;
+    bt.ply_stack[1] = *bt.cur;
+    std::memset(bt.ply_stack + 2, 0, 254 * sizeof(PlyState));
+    std::memset(bt.ply_stack, 0, sizeof(PlyState));
+    bt.cur = bt.ply_stack + 1;
 
     tt_new_age();
-    previous_score = -30000;
-    easy_move = false;
+    st.previous_score = -30000;
+    st.easy_move = false;
     search_running = true;
     const SearchLimits limits{.untimed = untimed_search,
                               .lines = level.full ? multi_pv : std::max(multi_pv, level.lines),
@@ -133,7 +133,7 @@ void run_go() {
     // without a budget even after ponderhit, and the main thread alone keeps the limit.
     start_helpers(limits, tighter_budget(pondering ? 0 : node_limit, level.full ? 0 : level.nodes));
     try {
-        if (board.white_to_move) root_search_white(limits);
+        if (bt.board.white_to_move) root_search_white(limits);
         else root_search_black(limits);
         hold_until_told();
     } catch (const SearchAborted&) {
@@ -145,18 +145,18 @@ void run_go() {
     // Several lines are reported as the last completed pass found them, and its first line
     // is the move played, whatever a pass cut short had reached; a level plays the line it
     // draws among them, and the last line reported is that one.
-    const int played = level.full || root_line_count < 2 ? 0 : choose_root_line(root_lines, root_line_count, level);
-    if (root_line_count > 1) {
-        best_move = root_lines[played].move;
-        best_score = root_lines[played].score;
-        best_depth = root_lines_depth;
+    const int played = level.full || st.root_line_count < 2 ? 0 : choose_root_line(st.root_lines, st.root_line_count, level);
+    if (st.root_line_count > 1) {
+        st.best_move = st.root_lines[played].move;
+        st.best_score = st.root_lines[played].score;
+        st.best_depth = st.root_lines_depth;
     }
-    previous_depth = best_depth;
+    previous_depth = st.best_depth;
     unwind_to_root();
-    const bool several = root_line_count > 1;
+    const bool several = st.root_line_count > 1;
     if (several && multi_pv > 1) send_lines(tick_us() - search_start_time, multi_pv);
     if (!several || !level.full)
-        send_pv_info(tick_us() - search_start_time, best_score);
+        send_pv_info(tick_us() - search_start_time, st.best_score);
     send_bestmove();
     stop_helpers();
 }
@@ -167,7 +167,7 @@ void search_iteration_done(int depth) {
     // While pondering no iteration ends the search: only ponderhit or stop does.
     if (pondering) return;
     // A mate for the side to move within the go's mate limit is proven: nothing left to find.
-    if (mate_limit && best_score > 28976 && (30001 - best_score) / 2 <= mate_limit) abort_search();
+    if (mate_limit && st.best_score > 28976 && (30001 - st.best_score) / 2 <= mate_limit) abort_search();
     search_supervisor(depth / 2);
 }
 
@@ -192,9 +192,9 @@ void search_supervisor(int d) {
     if (!pondering) {
         if (elapsed > time_hard_limit) abort_search();
         if (d >= 8) {
-            if (elapsed >= time_target && !score_dropping) abort_search();
-            if (easy_move && elapsed >= time_target_quarter) abort_search();
-            if (elapsed >= time_target_three_quarters && !root_research && !score_dropping) abort_search();
+            if (elapsed >= time_target && !st.score_dropping) abort_search();
+            if (st.easy_move && elapsed >= time_target_quarter) abort_search();
+            if (elapsed >= time_target_three_quarters && !st.root_research && !st.score_dropping) abort_search();
         }
     }
     while (supervisor_reads_input && input_waiting()) read_command();

@@ -78,7 +78,7 @@ void setoption_command(char* line) {
 void dispatch_command(char* line) {
     if (std::strcmp(line, "ponderhit") == 0) {
         pondering = false;
-        if (search_running && !root_research) search_supervisor(9);
+        if (search_running && !st.root_research) search_supervisor(9);
         return;
     }
     if (std::strcmp(line, "quit") == 0) {

@@ -40,7 +40,7 @@ int search_in_check(int beta, int depth, Move x) {
         }
         if (!make_legal<Us>(m, beta - LAZY_MARGIN_DEEP, beta + LAZY_MARGIN_DEEP)) return false;
 
-        const bool low_phase = material_phase(cur->material) < LOW_PHASE;
+        const bool low_phase = material_phase(bt.cur->material) < LOW_PHASE;
         const int ext = m == h ? singular_ext : 0;
         if (gave_check<Us>()) {
             const int d = K == CUT && ext > 0 ? depth + ext - 2 : depth - 1;

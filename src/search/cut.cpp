@@ -19,7 +19,7 @@ int search_null_window(int beta, int depth, Move x) {
     uint64_t key;
     Move h;
     if (deep_node_entry<Us, K, false>(beta, depth, x, key, score, h)) return score;
-    const int eval = cur->static_eval;
+    const int eval = bt.cur->static_eval;
 
     // Null move, reduced by one more ply for every 32 the evaluation lies above beta.
     if (eval >= beta && has_pieces<Us>()) {
@@ -60,8 +60,8 @@ int search_null_window(int beta, int depth, Move x) {
     constexpr int FutilityScale = K == CUT ? 1 : K == ALL ? 5 : 6;
     constexpr int PostFutilityCount = K == CUT ? 2 : 5;
     const Bitboard discovered = discovered_check_mask<Us>();
-    const Move last_move = cur->move;
-    const bool last_captured = cur->captured != 0;
+    const Move last_move = bt.cur->move;
+    const bool last_captured = bt.cur->captured != 0;
     int n = f;
     int thr = beta + (K == EXCLUDED ? 30 : 35) + 2 * f;
     int lmr = f + (K == CUT ? 4 : 1);
@@ -79,7 +79,7 @@ int search_null_window(int beta, int depth, Move x) {
                 skip = true;
             // Exchange pruning of quiet moves that lose material, not far above beta.
             else if (K != CUT && (2 << (depth - 6)) + eval < beta + 125 && !(w & CHECK_BIT) &&
-                     board.piece_on[move_from(m)] != piece_of<Us>(W_KING) && !see<Us>(m))
+                     bt.board.piece_on[move_from(m)] != piece_of<Us>(W_KING) && !see<Us>(m))
                 skip = true;
         }
         if (skip) {
@@ -103,8 +103,8 @@ int search_null_window(int beta, int depth, Move x) {
 
         if (gave_check<Us>()) {
             score = -deep_check_child<Them, ChildIsCut>(1 - beta, K == CUT ? depth + std::max(e, 1) - 2 : depth - 1);
-        } else if (n > PostFutilityCount && depth < 20 && cur->captured == 0 && move_kind(m) != MOVE_EN_PASSANT &&
-                   (2 << (depth - 6)) - cur->static_eval < beta + n - 15) {
+        } else if (n > PostFutilityCount && depth < 20 && bt.cur->captured == 0 && move_kind(m) != MOVE_EN_PASSANT &&
+                   (2 << (depth - 6)) - bt.cur->static_eval < beta + n - 15) {
             // Futility after the move, on the evaluation the move protocol computed anyway.
             unmake_move<Us>(m);
             ++n, thr += 2, ++lmr;

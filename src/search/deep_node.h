@@ -31,10 +31,10 @@ inline bool deep_node_entry(int beta, int depth, Move& x, uint64_t& key, int& sc
     count_node_entry();
     if (bound_out_of_range(beta, score)) return true;
     if (is_rule_draw()) { score = 0; return true; }
-    if (stack_exhausted()) { score = cur->static_eval; return true; }
+    if (stack_exhausted()) { score = bt.cur->static_eval; return true; }
     clear_child_move();
     x &= 0x7FFF;
-    key = K == DeepKind::EXCLUDED ? excluded_key<Us>(cur->key, x) : cur->key;
+    key = K == DeepKind::EXCLUDED ? excluded_key<Us>(bt.cur->key, x) : bt.cur->key;
     return tt_probe<Us, Rule>(key, beta, depth, score, h);
 }
 

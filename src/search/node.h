@@ -52,16 +52,16 @@ constexpr int STACK_RESERVE = 8;
 // ---------------------------------------------------------------------------------------
 // Colour facts about the current position
 
-template <Colour Us> inline Bitboard men(int white_code) { return board.piece_bb[piece_of<Us>(white_code)]; }
+template <Colour Us> inline Bitboard men(int white_code) { return bt.board.piece_bb[piece_of<Us>(white_code)]; }
 // Both bishop kinds of colour Us.
 template <Colour Us> inline Bitboard bishops() { return men<Us>(W_LIGHT_BISHOP) | men<Us>(W_DARK_BISHOP); }
-template <Colour Us> inline Bitboard own_attacks() { return attacks_of<Us>(*cur); }
+template <Colour Us> inline Bitboard own_attacks() { return attacks_of<Us>(*bt.cur); }
 // Men of Us whose move may uncover a check on the enemy king.
-template <Colour Us> inline Bitboard discovered_check_mask() { return blockers_of<opposite(Us)>(*cur); }
+template <Colour Us> inline Bitboard discovered_check_mask() { return blockers_of<opposite(Us)>(*bt.cur); }
 // The men giving check to the king of colour C in the current record.
-template <Colour C> inline Bitboard king_checkers() { return checkers_of<C>(*cur); }
+template <Colour C> inline Bitboard king_checkers() { return checkers_of<C>(*bt.cur); }
 // Us has a piece besides king and pawns: the evaluation's flag that permits a null move.
-template <Colour Us> inline bool has_pieces() { return (cur->eval_flags & own_pieces_flag<Us>) != 0; }
+template <Colour Us> inline bool has_pieces() { return (bt.cur->eval_flags & own_pieces_flag<Us>) != 0; }
 // Us has no man but its king and pawns.
 template <Colour Us> inline bool only_king_and_pawns() {
     return own_men<Us>() == (men<Us>(W_KING) | men<Us>(W_PAWN));
@@ -71,7 +71,7 @@ template <Colour Us> inline bool only_king_and_pawns() {
 // of it on its own or a neighbouring file. Read after the move was made.
 template <Colour Us> inline bool passed_pawn_arrived(Square to, Square min_square) {
     constexpr Colour Them = opposite(Us);
-    if (board.piece_on[to] != piece_of<Us>(W_PAWN) || relative<Us>(to) < min_square) return false;
+    if (bt.board.piece_on[to] != piece_of<Us>(W_PAWN) || relative<Us>(to) < min_square) return false;
     const Bitboard* mask = Us == WHITE ? passed_mask_white : passed_mask_black;
     return (mask[to] & men<Them>(W_PAWN)) == 0;
 }
@@ -81,39 +81,39 @@ inline int floor_log2(int v) { return std::bit_width(unsigned(v)) - 1; }
 
 // Learned positional gain of m for the man on its origin (read before m is made).
 inline int move_gain(Move m) {
-    return positional_gain[board.piece_on[move_from(m)] * 4095 + (m & 0xFFF)];
+    return bt.positional_gain[bt.board.piece_on[move_from(m)] * 4095 + (m & 0xFFF)];
 }
 
 // ---------------------------------------------------------------------------------------
 // Entry tests
 
 // Distance of cur from the root record.
-inline int search_ply() { return int(cur - (ply_stack + 1)); }
+inline int search_ply() { return int(bt.cur - (bt.ply_stack + 1)); }
 // Score of being mated here.
 inline int mated_score() { return search_ply() - SCORE_MATE; }
 
 // True when a node must not search on because the stack or the repetition list is nearly full.
 inline bool stack_exhausted() {
-    return cur >= ply_stack + (PLY_STACK_SIZE - STACK_RESERVE) || rep_top >= REP_LIST_SIZE - STACK_RESERVE;
+    return bt.cur >= bt.ply_stack + (PLY_STACK_SIZE - STACK_RESERVE) || bt.rep_top >= REP_LIST_SIZE - STACK_RESERVE;
 }
 
 // Fifty-move rule, or the current position seen before with the same side to move since the
 // last irreversible move.
 inline bool is_rule_draw() {
-    const int fifty = cur->fifty;
+    const int fifty = bt.cur->fifty;
     if (fifty >= 100) return true;
-    const uint64_t key = cur->key;
-    for (int i = 4; i <= fifty && i <= rep_top; i += 2)
-        if (rep_list[rep_top - i] == key) return true;
+    const uint64_t key = bt.cur->key;
+    for (int i = 4; i <= fifty && i <= bt.rep_top; i += 2)
+        if (bt.rep_list[bt.rep_top - i] == key) return true;
     return false;
 }
 
 // Deep and PV node entries count towards the supervisor too, every 4096th through the board's
 // hook: a search of the node's own position (internal deepening, a singular test) or a
 // re-search makes no move before it starts, so such a path would never reach the make cadence.
-inline thread_local uint32_t node_entries = 0;  // per search thread, like the node counts
+inline thread_local uint32_t st.node_entries = 0;  // per search thread, like the node counts
 inline void count_node_entry() {
-    if ((++node_entries & 4095) == 0) [[unlikely]] move_period_hook();
+    if ((++st.node_entries & 4095) == 0) [[unlikely]] st.move_period_hook();
 }
 
 // Null-window bound beyond the score range: the node ends at once with *score.
@@ -130,8 +130,8 @@ inline bool window_out_of_range(int alpha, int beta, int& score) {
 }
 
 // The child move slot: the move field of the record above cur.
-inline void clear_child_move() { (cur + 1)->move = 0; }
-inline Move child_move() { return (cur + 1)->move; }
+inline void clear_child_move() { (bt.cur + 1)->move = 0; }
+inline Move child_move() { return (bt.cur + 1)->move; }
 
 // ---------------------------------------------------------------------------------------
 // Transposition-table probes
@@ -165,7 +165,7 @@ inline bool tt_probe(uint64_t key, int beta, int depth, int& score, Move& hash_m
         const TransEntry& e = bucket[i];
         if (e.lock != lock) continue;
         if (tt_take_hash_move(e, best_lower, hash_move)) {
-            if constexpr (probe_deep(Rule)) (cur + 1)->move = e.move;
+            if constexpr (probe_deep(Rule)) (bt.cur + 1)->move = e.move;
         }
         if (e.depth_lower != 0 && int(e.depth_lower) >= depth && e.score_lower >= beta) {
             bool ok = true;
@@ -174,7 +174,7 @@ inline bool tt_probe(uint64_t key, int beta, int depth, int& score, Move& hash_m
                 ok = ok && (has_pieces<Us>() || e.move != 0);
             if (ok) {
                 if constexpr (probe_deep(Rule)) const_cast<TransEntry&>(e).age = uint8_t(tt_age);
-                if constexpr (Rule == PROBE_SHALLOW) (cur + 1)->move = e.move;
+                if constexpr (Rule == PROBE_SHALLOW) (bt.cur + 1)->move = e.move;
                 score = e.score_lower;
                 return true;
             }
@@ -197,10 +197,10 @@ inline bool tt_probe(uint64_t key, int beta, int depth, int& score, Move& hash_m
 // score range, a table cut-off. True when the node ends with *score; else hash holds the
 // table's hash move.
 template <Colour Us> inline bool bounds_node_entry(int beta, int depth, int& score, Move& hash) {
-    if (stack_exhausted()) { score = cur->static_eval; return true; }
+    if (stack_exhausted()) { score = bt.cur->static_eval; return true; }
     if (is_rule_draw()) { score = 0; return true; }
     if (bound_out_of_range(beta, score)) return true;
-    return tt_probe<Us, PROBE_BOUNDS>(cur->key, beta, depth, score, hash);
+    return tt_probe<Us, PROBE_BOUNDS>(bt.cur->key, beta, depth, score, hash);
 }
 
 // Probe of PV quiescence: an exact entry ends it with its upper score whatever the window;
@@ -225,7 +225,7 @@ inline bool tt_probe_pv_quiesce(uint64_t key, int alpha, int beta, int& score, M
 // stamped and the score of its deeper bound returned). hash_move as above, also written into
 // the child move slot; dmax gets the greatest bound depth of the matching entries.
 inline bool tt_probe_pv(int depth, int& score, Move& hash_move, int& dmax) {
-    const uint64_t key = cur->key;
+    const uint64_t key = bt.cur->key;
     TransEntry* bucket = tt_bucket(key);
     const uint32_t lock = tt_lock(key);
     unsigned best_lower = 0;
@@ -234,7 +234,7 @@ inline bool tt_probe_pv(int depth, int& score, Move& hash_move, int& dmax) {
     for (int i = 0; i < TT_BUCKET_SIZE; ++i) {
         TransEntry& e = bucket[i];
         if (e.lock != lock) continue;
-        if (tt_take_hash_move(e, best_lower, hash_move)) (cur + 1)->move = e.move;
+        if (tt_take_hash_move(e, best_lower, hash_move)) (bt.cur + 1)->move = e.move;
         const int c = e.depth_lower > e.depth_upper ? e.depth_lower : e.depth_upper;
         if (c > dmax) dmax = c;
         if ((e.flags & TT_EXACT) && c >= depth) {
@@ -254,7 +254,7 @@ inline bool tt_probe_pv(int depth, int& score, Move& hash_move, int& dmax) {
 template <Colour Us> inline bool make_legal(Move m, int lo, int hi) {
     make_move<Us>(m);
     // The child probes the table first: start loading its bucket while the evaluation runs.
-    tt_prefetch(cur->key);
+    tt_prefetch(bt.cur->key);
     evaluate(lo, hi, m);
     if (king_checkers<Us>() != 0) {
         unmake_move<Us>(m);
@@ -271,9 +271,9 @@ template <Colour Us> inline bool gave_check() {
 // the side's own previous non-capturing normal move with no irreversible move since. Such a
 // move is not searched; it scores 0. The caller must be at least one record above the base.
 inline bool is_move_back(Move m, int bound) {
-    return bound >= 1 && cur->fifty >= 2 &&
-           (cur - 1)->move == ((move_to(m) << 6) | move_from(m)) &&
-           board.piece_on[move_to(m)] == EMPTY;
+    return bound >= 1 && bt.cur->fifty >= 2 &&
+           (bt.cur - 1)->move == ((move_to(m) << 6) | move_from(m)) &&
+           bt.board.piece_on[move_to(m)] == EMPTY;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -281,22 +281,22 @@ inline bool is_move_back(Move m, int bound) {
 
 // m captured nothing and is no en passant or promotion (castling counts as quiet). Reads the
 // child record, which the unmake leaves in place.
-inline bool was_quiet(Move m) { return (cur + 1)->captured == 0 && (m & 0x6000) == 0; }
+inline bool was_quiet(Move m) { return (bt.cur + 1)->captured == 0 && (m & 0x6000) == 0; }
 
 // Fail high of a quiet m at depth: history rises towards 0xFF00, m becomes the first killer.
 inline void history_reward(Move m, int depth) {
-    uint16_t& h = history[board.piece_on[move_from(m)]][move_to(m)];
+    uint16_t& h = bt.history[bt.board.piece_on[move_from(m)]][move_to(m)];
     h = uint16_t(h + (((0xFF00 - int(h)) * depth) >> 8));
-    if (cur->killer1 != m) {
-        cur->killer2 = cur->killer1;
-        cur->killer1 = m;
+    if (bt.cur->killer1 != m) {
+        bt.cur->killer2 = bt.cur->killer1;
+        bt.cur->killer1 = m;
     }
 }
 // Fail low of a quiet m at depth: history falls, but only when the node's evaluation was
 // within 50 of the bound (beta, or alpha at that moment in a PV node).
 inline void history_penalty(Move m, int depth, int bound) {
-    if (cur->static_eval > bound - 50) {
-        uint16_t& h = history[board.piece_on[move_from(m)]][move_to(m)];
+    if (bt.cur->static_eval > bound - 50) {
+        uint16_t& h = bt.history[bt.board.piece_on[move_from(m)]][move_to(m)];
         h = uint16_t(h - ((int(h) * depth) >> 8));
     }
 }
@@ -344,7 +344,7 @@ inline void sort_descending(MoveWord* list, MoveWord* end) {
 // whole shifted history value).
 template <bool HistoryBit15 = false, bool KeepHash = false>
 inline void order_evasions(MoveWord* list, MoveWord* end, Move hash) {
-    const Move k1 = cur->killer1, k2 = cur->killer2;
+    const Move k1 = bt.cur->killer1, k2 = bt.cur->killer2;
     for (MoveWord* p = list; p != end; ++p) {
         const MoveWord w = *p;
         const Move m = Move(w & 0x7FFF);
@@ -353,7 +353,7 @@ inline void order_evasions(MoveWord* list, MoveWord* end, Move hash) {
         if (m == k1 && k1) *p = w | 0x7FFF8000u;
         else if (m == k2 && k2) *p = w | 0x7FFF0000u;
         else {
-            const MoveWord hv = MoveWord(history[board.piece_on[move_from(m)]][move_to(m)]) << 15;
+            const MoveWord hv = MoveWord(bt.history[bt.board.piece_on[move_from(m)]][move_to(m)]) << 15;
             *p = w | (HistoryBit15 ? hv : (hv & 0xFFFF0000u));
         }
     }

@@ -12,7 +12,7 @@ using namespace node;
 
 // m is quiet in the current position: its destination is empty and it is no en passant or
 // promotion (castling counts as quiet).
-inline bool quiet_here(Move m) { return board.piece_on[move_to(m)] == EMPTY && (m & 0x6000) == 0; }
+inline bool quiet_here(Move m) { return bt.board.piece_on[move_to(m)] == EMPTY && (m & 0x6000) == 0; }
 
 // Fills the picker's list with every evasion, the hash move first, then captures, killers and
 // the rest by history. Returns the number of evasions.
@@ -35,7 +35,7 @@ int search_pv_node(int alpha, int beta, int depth, bool in_check) {
     if (window_out_of_range(alpha, beta, score)) return score;
     if (depth <= 1) return in_check ? qsearch_pv_check<Us>(alpha, beta, 1) : qsearch_pv<Us>(alpha, beta, 1);
     if (is_rule_draw()) return 0;
-    if (stack_exhausted()) return cur->static_eval;
+    if (stack_exhausted()) return bt.cur->static_eval;
     clear_child_move();
 
     Move h;
@@ -77,7 +77,7 @@ int search_pv_node(int alpha, int beta, int depth, bool in_check) {
     }
 
     int best = SCORE_NONE;
-    Move best_move = 0;
+    Move st.best_move = 0;
     for (MoveWord w; (w = next_move<Us>(&picker)) != 0;) {
         const Move m = Move(w & 0x7FFF);
         if (is_move_back(m, alpha)) {
@@ -91,8 +91,8 @@ int search_pv_node(int alpha, int beta, int depth, bool in_check) {
         const bool check = gave_check<Us>();
         int ext = 0;
         if (passed_pawn_arrived<Us>(move_to(m), A6)) ext = 2;
-        else if (cur->captured != 0 || move_kind(m) == MOVE_EN_PASSANT || check ||
-                 (in_check && material_phase(cur->material) >= LOW_PHASE) || passed_pawn_arrived<Us>(move_to(m), A4))
+        else if (bt.cur->captured != 0 || move_kind(m) == MOVE_EN_PASSANT || check ||
+                 (in_check && material_phase(bt.cur->material) >= LOW_PHASE) || passed_pawn_arrived<Us>(move_to(m), A4))
             ext = 1;
         int j = 0;
         if (m == h) j = ext_h;
@@ -114,8 +114,8 @@ int search_pv_node(int alpha, int beta, int depth, bool in_check) {
         if (score > best) {
             best = score;
             if (score > alpha) {
-                tt_store_lower(cur->key, m, depth, score);
-                best_move = m;
+                tt_store_lower(bt.cur->key, m, depth, score);
+                st.best_move = m;
                 if (score >= beta) {
                     if (was_quiet(m)) history_reward(m, depth);
                     return score;
@@ -125,13 +125,13 @@ int search_pv_node(int alpha, int beta, int depth, bool in_check) {
         }
     }
 
-    (cur + 1)->move = best_move;
+    (bt.cur + 1)->move = st.best_move;
     if (best == SCORE_NONE) return in_check ? mated_score() : 0;  // no legal move; nothing stored
-    if (best_move != 0) {
-        if (quiet_here(best_move)) history_reward(best_move, depth);
-        tt_store_exact(best_move, depth, best);
+    if (st.best_move != 0) {
+        if (quiet_here(st.best_move)) history_reward(st.best_move, depth);
+        tt_store_exact(st.best_move, depth, best);
     } else {
-        tt_store_upper(cur->key, depth, best);
+        tt_store_upper(bt.cur->key, depth, best);
     }
     return best;
 }

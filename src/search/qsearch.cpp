@@ -49,7 +49,7 @@ template <Colour Us> inline bool try_quiesce(Move m, int beta, int child_qdepth,
     if (score > best) {
         best = score;
         if (score >= beta) {
-            tt_store_lower(cur->key, m, 1, score);
+            tt_store_lower(bt.cur->key, m, 1, score);
             return true;
         }
     }
@@ -60,14 +60,14 @@ template <Colour Us> inline bool try_quiesce(Move m, int beta, int child_qdepth,
 // the best move, stored as a lower bound on every such rise when StoreEachRise, else only on
 // the fail high. True on the fail high.
 template <bool StoreEachRise>
-inline bool pv_quiesce_rise(Move m, int s, int& alpha, int beta, int& best, Move& best_move) {
+inline bool pv_quiesce_rise(Move m, int s, int& alpha, int beta, int& best, Move& st.best_move) {
     if (s > best) {
         best = s;
         if (s > alpha) {
-            if (StoreEachRise || s >= beta) tt_store_lower(cur->key, m, 1, s);
+            if (StoreEachRise || s >= beta) tt_store_lower(bt.cur->key, m, 1, s);
             if (s >= beta) return true;
             alpha = s;
-            best_move = m;
+            st.best_move = m;
         }
     }
     return false;
@@ -76,28 +76,28 @@ inline bool pv_quiesce_rise(Move m, int s, int& alpha, int beta, int& best, Move
 // Makes m for Us, searches the PV quiescence child (its in-check form when m gave check) with
 // the window and takes m back; then pv_quiesce_rise. False also when m is illegal.
 template <Colour Us, bool StoreEachRise>
-inline bool try_pv_quiesce(Move m, int& alpha, int beta, int child_qdepth, int& best, Move& best_move) {
+inline bool try_pv_quiesce(Move m, int& alpha, int beta, int child_qdepth, int& best, Move& st.best_move) {
     constexpr Colour Them = opposite(Us);
     if (!make_legal<Us>(m, NO_LAZY_LO, NO_LAZY_HI)) return false;
     const int s = gave_check<Us>() ? -qsearch_pv_check<Them>(-beta, -alpha, child_qdepth)
                                    : -qsearch_pv<Them>(-beta, -alpha, child_qdepth);
     unmake_move<Us>(m);
-    return pv_quiesce_rise<StoreEachRise>(m, s, alpha, beta, best, best_move);
+    return pv_quiesce_rise<StoreEachRise>(m, s, alpha, beta, best, st.best_move);
 }
 
 // Entry of both PV quiescence kinds: the stack guard, the draw rules, a window beyond the
 // score range, a table cut-off. True when the node ends with *score.
 inline bool pv_quiesce_entry(int alpha, int beta, int& score, Move& hash) {
-    if (stack_exhausted()) { score = cur->static_eval; return true; }
+    if (stack_exhausted()) { score = bt.cur->static_eval; return true; }
     if (is_rule_draw()) { score = 0; return true; }
     if (window_out_of_range(alpha, beta, score)) return true;
-    return tt_probe_pv_quiesce(cur->key, alpha, beta, score, hash);
+    return tt_probe_pv_quiesce(bt.cur->key, alpha, beta, score, hash);
 }
 
 // The result of a PV quiescence node: exact with a best move, else an upper bound.
-inline int pv_quiesce_result(Move best_move, int best) {
-    if (best_move) tt_store_exact(best_move, 1, best);
-    else tt_store_upper(cur->key, 1, best);
+inline int pv_quiesce_result(Move st.best_move, int best) {
+    if (st.best_move) tt_store_exact(st.best_move, 1, best);
+    else tt_store_upper(bt.cur->key, 1, best);
     return best;
 }
 
@@ -108,7 +108,7 @@ template <Colour Us> int qsearch_node(int beta, int qdepth) {
     Move hash;
     if (bounds_node_entry<Us>(beta, 1, score, hash)) return score;
 
-    const int eval = cur->static_eval;
+    const int eval = bt.cur->static_eval;
     int best = eval + 5;
     if (best >= beta) return best;
 
@@ -137,7 +137,7 @@ template <Colour Us> int qsearch_node(int beta, int qdepth) {
         for (MoveWord* p = list; *p; ++p)
             if (try_quiesce<Us>(Move(*p & 0x7FFF), beta, qdepth - 1, best)) return best;
     }
-    tt_store_upper(cur->key, 1, best);
+    tt_store_upper(bt.cur->key, 1, best);
     return best;
 }
 
@@ -149,7 +149,7 @@ template <Colour Us> int qsearch_check_node(int beta, int qdepth) {
     Move hash;
     if (bounds_node_entry<Us>(beta, 1, score, hash)) return score;
 
-    const int eval = cur->static_eval;
+    const int eval = bt.cur->static_eval;
     Bitboard mask;
     int best = evasion_floor<Them>(eval, beta, mask);
 
@@ -169,7 +169,7 @@ template <Colour Us> int qsearch_check_node(int beta, int qdepth) {
                 ++skipped;
                 continue;
             }
-            if (board.piece_on[move_to(m)] == EMPTY && !(m & 0x6000) && has_pieces<Us>() &&
+            if (bt.board.piece_on[move_to(m)] == EMPTY && !(m & 0x6000) && has_pieces<Us>() &&
                 move_gain(m) + eval < beta + 25) {
                 ++skipped;
                 continue;
@@ -179,7 +179,7 @@ template <Colour Us> int qsearch_check_node(int beta, int qdepth) {
     }
     // Moves were left out: do not claim a mate.
     if (skipped && best < -SCORE_MATE_ZONE) best = beta - 1;
-    tt_store_upper(cur->key, 1, best);
+    tt_store_upper(bt.cur->key, 1, best);
     return best;
 }
 
@@ -190,7 +190,7 @@ template <Colour Us> int qsearch_pv_node(int alpha, int beta, int qdepth) {
     Move hash;
     if (pv_quiesce_entry(alpha, beta, score, hash)) return score;
 
-    const int eval = cur->static_eval;
+    const int eval = bt.cur->static_eval;
     const int stand = eval + 5;
     if (stand >= beta) return stand;
     int best;
@@ -205,9 +205,9 @@ template <Colour Us> int qsearch_pv_node(int alpha, int beta, int qdepth) {
         best = stand;
     }
 
-    Move best_move = 0;
+    Move st.best_move = 0;
     // Captures, the losing ones and checks store only their fail high.
-    auto try_move = [&](Move m) { return try_pv_quiesce<Us, false>(m, alpha, beta, qdepth - 1, best, best_move); };
+    auto try_move = [&](Move m) { return try_pv_quiesce<Us, false>(m, alpha, beta, qdepth - 1, best, st.best_move); };
 
     MoveWord list[256];
     MoveWord deferred[256];
@@ -242,16 +242,16 @@ template <Colour Us> int qsearch_pv_node(int alpha, int beta, int qdepth) {
             const Move m = Move(*p & 0x7FFF);
             make_move<Us>(m);
             evaluate(NO_LAZY_LO, NO_LAZY_HI, m);
-            if (-cur->static_eval < alpha || king_checkers<Us>() || gave_check<Us>()) {
+            if (-bt.cur->static_eval < alpha || king_checkers<Us>() || gave_check<Us>()) {
                 unmake_move<Us>(m);
                 continue;
             }
             const int s = -qsearch_pv<Them>(-beta, -alpha, 0);
             unmake_move<Us>(m);
-            if (pv_quiesce_rise<true>(m, s, alpha, beta, best, best_move)) return best;
+            if (pv_quiesce_rise<true>(m, s, alpha, beta, best, st.best_move)) return best;
         }
     }
-    return pv_quiesce_result(best_move, best);
+    return pv_quiesce_result(st.best_move, best);
 }
 
 // Full-window quiescence in check: every evasion of the mask is searched.
@@ -261,7 +261,7 @@ template <Colour Us> int qsearch_pv_check_node(int alpha, int beta, int qdepth) 
     Move hash;
     if (pv_quiesce_entry(alpha, beta, score, hash)) return score;
 
-    const int eval = cur->static_eval;
+    const int eval = bt.cur->static_eval;
     Bitboard mask;
     int best = evasion_floor<Them>(eval, alpha, mask);
 
@@ -270,13 +270,13 @@ template <Colour Us> int qsearch_pv_check_node(int alpha, int beta, int qdepth) 
     if (end - list != 1) --qdepth;
     mark_hash_move(list, end, hash, 0xFFF00000u);
 
-    Move best_move = 0;
+    Move st.best_move = 0;
     for (MoveWord* p = list;; ++p) {
         const MoveWord w = select_largest(p);
         if (w == 0) break;
-        if (try_pv_quiesce<Us, true>(Move(w & 0x7FFF), alpha, beta, qdepth, best, best_move)) return best;
+        if (try_pv_quiesce<Us, true>(Move(w & 0x7FFF), alpha, beta, qdepth, best, st.best_move)) return best;
     }
-    return pv_quiesce_result(best_move, best);
+    return pv_quiesce_result(st.best_move, best);
 }
 
 }  // namespace

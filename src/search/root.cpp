@@ -30,7 +30,7 @@ void insertion_sort_desc(uint32_t* list, int n, uint32_t mask) {
 
 int root_count() {
     int n = 0;
-    while (root_list[n]) ++n;
+    while (st.root_list[n]) ++n;
     return n;
 }
 
@@ -51,19 +51,19 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth, int lines) {
     if (beta > SCORE_MATE) beta = SCORE_MATE;
     if (alpha < -SCORE_MATE) alpha = -SCORE_MATE;
     const int alpha0 = alpha;
-    search_events.depth_started(depth);
-    for (int i = 0; root_list[i]; ++i) root_list[i] &= 0x7FFF;
+    st.events->depth_started(depth);
+    for (int i = 0; st.root_list[i]; ++i) st.root_list[i] &= 0x7FFF;
 
     int best = SCORE_NONE;
     int top[MAX_ROOT_LINES];  // with several lines: the exact scores of the pass so far, best first
     int top_count = 0;
-    for (int i = 0; root_list[i]; ++i) {
-        Move m = Move(root_list[i]);
+    for (int i = 0; st.root_list[i]; ++i) {
+        Move m = Move(st.root_list[i]);
         make_move<Us>(m);
         evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, m);
         bool check = king_checkers<Them>() != 0;
         int d = depth - 2 + (check ? 1 : 0);
-        search_events.root_move_started(depth, m, i + 1);
+        st.events->root_move_started(depth, m, i + 1);
         int v;
         if (depth <= 2 || best == SCORE_NONE || (lines > 1 && top_count < lines)) {
             v = -search_pv<Them>(-beta, -alpha, d, check);
@@ -71,8 +71,8 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth, int lines) {
             v = check ? (d > 7 ? -search_cut_check<Them>(-alpha, d) : -search_shallow_check<Them>(-alpha, d))
                       : (d > 7 ? -search_cut<Them>(-alpha, d) : -search_shallow<Them>(-alpha, d));
             if (v > alpha) {
-                root_research = true;
-                easy_move = false;
+                st.root_research = true;
+                st.easy_move = false;
                 v = -search_pv<Them>(-beta, -alpha, d, check);
                 if (v <= alpha) v = alpha;
             } else {
@@ -80,19 +80,19 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth, int lines) {
             }
         }
         unmake_move<Us>(m);
-        root_list[i] |= uint32_t((v > alpha ? v : alpha0) + 32768) << 16;
+        st.root_list[i] |= uint32_t((v > alpha ? v : alpha0) + 32768) << 16;
         if (v > best) {
             best = v;
             if (v > alpha) {
-                best_move = m;
-                best_score = v;
-                best_depth = depth;
-                if (v < beta && lines == 1) search_events.new_best_line(depth, v);
-                if (v < previous_score - 25) {
-                    score_dropping = true;
-                    easy_move = false;
+                st.best_move = m;
+                st.best_score = v;
+                st.best_depth = depth;
+                if (v < beta && lines == 1) st.events->new_best_line(depth, v);
+                if (v < st.previous_score - 25) {
+                    st.score_dropping = true;
+                    st.easy_move = false;
                 } else {
-                    score_dropping = false;
+                    st.score_dropping = false;
                 }
             }
         }
@@ -105,19 +105,19 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth, int lines) {
             top[j] = v;
             if (top_count == lines) alpha = top[lines - 1];
         } else if (i == 0) {
-            score_dropping = true;
-            easy_move = false;
+            st.score_dropping = true;
+            st.easy_move = false;
         }
         if (v >= beta) break;
     }
     // Next pass: by score, then the moves that failed low in their order, then the rest.
-    insertion_sort_desc(root_list, root_count(), 0xFFFF0000u);
-    best_depth = depth;
+    insertion_sort_desc(st.root_list, root_count(), 0xFFFF0000u);
+    st.best_depth = depth;
     if (lines > 1) {
-        for (int k = 0; k < lines; ++k) root_lines[k] = {Move(root_list[k] & 0x7FFF), int(root_list[k] >> 16) - 32768};
-        root_line_count = lines;
-        root_lines_depth = depth;
-        search_events.lines_done(depth);
+        for (int k = 0; k < lines; ++k) st.root_lines[k] = {Move(st.root_list[k] & 0x7FFF), int(st.root_list[k] >> 16) - 32768};
+        st.root_line_count = lines;
+        st.root_lines_depth = depth;
+        st.events->lines_done(depth);
     }
     return best;
 }
@@ -126,12 +126,12 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth, int lines) {
 template <Colour Us> bool gen_root_moves() {
     evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
     const Square king = king_square<Us>();
-    const Bitboard their_attacks = attacks_of<opposite(Us)>(*cur);
+    const Bitboard their_attacks = attacks_of<opposite(Us)>(*bt.cur);
     const bool in_check = (their_attacks >> king) & 1;
     if (in_check) {
-        gen_evasions<Us>(root_list, ~0ull);
+        gen_evasions<Us>(st.root_list, ~0ull);
     } else {
-        gen_quiets<Us>(gen_captures<Us>(root_list, enemy_men<Us>()));
+        gen_quiets<Us>(gen_captures<Us>(st.root_list, enemy_men<Us>()));
     }
     return in_check;
 }
@@ -140,23 +140,23 @@ template <Colour Us> bool gen_root_moves() {
 // sorted for the first pass; their number.
 template <Colour Us> int keep_legal_root_moves(Move hash_move, const SearchLimits& limits) {
     int kept = 0;
-    for (int i = 0; root_list[i]; ++i) {
-        const Move m = Move(root_list[i] & 0x7FFF);
-        if (is_legal<Us>(m)) root_list[kept++] = m;
+    for (int i = 0; st.root_list[i]; ++i) {
+        const Move m = Move(st.root_list[i] & 0x7FFF);
+        if (is_legal<Us>(m)) st.root_list[kept++] = m;
     }
-    root_list[kept] = 0;
+    st.root_list[kept] = 0;
 
     int allowed = 0;
     for (int i = 0; i < kept; ++i)
         for (int a = 0; a < limits.allowed_count; ++a)
-            if (limits.allowed[a] == Move(root_list[i])) {
-                root_list[allowed++] = root_list[i];
+            if (limits.allowed[a] == Move(st.root_list[i])) {
+                st.root_list[allowed++] = st.root_list[i];
                 break;
             }
-    if (allowed) root_list[kept = allowed] = 0;
+    if (allowed) st.root_list[kept = allowed] = 0;
 
-    for (int i = 0; i < kept; ++i) root_list[i] = root_order_key(Move(root_list[i]), hash_move);
-    insertion_sort_desc(root_list, kept, 0xFFFFFFFFu);
+    for (int i = 0; i < kept; ++i) st.root_list[i] = root_order_key(Move(st.root_list[i]), hash_move);
+    insertion_sort_desc(st.root_list, kept, 0xFFFFFFFFu);
     return kept;
 }
 
@@ -166,15 +166,15 @@ template <Colour Us> void root_pass(int depth, int lines) {
     if (lines > 1)
         root_moves<Us>(-SCORE_MATE, SCORE_MATE, depth, lines);
     else
-        root_iteration(best_score, depth, [depth](int alpha, int beta) { return root_moves<Us>(alpha, beta, depth, 1); });
+        root_iteration(st.best_score, depth, [depth](int alpha, int beta) { return root_moves<Us>(alpha, beta, depth, 1); });
 }
 
 template <Colour Us> void root_search(const SearchLimits& limits) {
-    root_line_count = 0;
+    st.root_line_count = 0;
     const bool in_check = gen_root_moves<Us>();
 
     // What the table knows of the root.
-    const RootEntry known = tt_root_entry(cur->key);
+    const RootEntry known = tt_root_entry(bt.cur->key);
     const Move exact_move = known.exact_move, hash_move = known.hash_move;
     const int exact_score = known.exact_score, exact_depth = known.exact_depth;
 
@@ -186,9 +186,9 @@ template <Colour Us> void root_search(const SearchLimits& limits) {
     if (plain && exact_depth >= previous_depth - 6 && exact_move == hash_move && exact_move != 0 && last_search_full &&
         previous_depth >= 18 && is_pseudo_legal<Us>(exact_move) &&
         !limits.untimed && exact_score > -SCORE_MATE_ZONE && exact_score < SCORE_MATE_ZONE && is_legal<Us>(exact_move)) {
-        best_score = exact_score;
-        best_move = exact_move;
-        best_depth = exact_depth;
+        st.best_score = exact_score;
+        st.best_move = exact_move;
+        st.best_depth = exact_depth;
         last_search_full = false;
         int beta = exact_score - 50;
         const int v = in_check ? search_excluded_check<Us>(beta, previous_depth - 6, exact_move)
@@ -199,23 +199,23 @@ template <Colour Us> void root_search(const SearchLimits& limits) {
 
     const int kept = keep_legal_root_moves<Us>(hash_move, limits);
     if (kept == 0) {
-        best_move = 0;
-        best_depth = 0;
-        best_score = in_check ? -SCORE_MATE : 0;
+        st.best_move = 0;
+        st.best_depth = 0;
+        st.best_score = in_check ? -SCORE_MATE : 0;
         return;
     }
 
     // A search ended before its first root move is scored still has a legal move to play.
-    if (best_move == 0) best_move = Move(root_list[0] & 0x7FFF);
+    if (st.best_move == 0) st.best_move = Move(st.root_list[0] & 0x7FFF);
 
     const int lines = std::min({limits.lines, kept, MAX_ROOT_LINES});
     for (int depth = 2; depth <= 250; depth += 2) {
-        score_dropping = false;
-        root_research = false;
+        st.score_dropping = false;
+        st.root_research = false;
         root_pass<Us>(depth, lines);
-        if (depth == 2 && (root_list[1] == 0 || root_list[0] - root_list[1] >= 0xC80000u)) easy_move = true;
-        previous_score = best_score;
-        search_events.iteration_done(depth);
+        if (depth == 2 && (st.root_list[1] == 0 || st.root_list[0] - st.root_list[1] >= 0xC80000u)) st.easy_move = true;
+        st.previous_score = st.best_score;
+        st.events->iteration_done(depth);
     }
 }
 
@@ -232,25 +232,25 @@ bool helper_skips(int index, int plies) {
 // A helper's driver: the main driver's iterations on the same root moves and lines, without
 // the move from the table, the clock or any report.
 template <Colour Us> void helper_root_search(int index, const SearchLimits& limits) {
-    root_line_count = 0;
+    st.root_line_count = 0;
     gen_root_moves<Us>();
-    const int kept = keep_legal_root_moves<Us>(tt_hash_move(cur->key), limits);
+    const int kept = keep_legal_root_moves<Us>(tt_hash_move(bt.cur->key), limits);
     if (kept == 0) return;
     const int lines = std::min({limits.lines, kept, MAX_ROOT_LINES});
     for (int depth = 2; depth <= 250; depth += 2) {
         if (helper_skips(index, depth / 2)) continue;
-        score_dropping = false;
-        root_research = false;
+        st.score_dropping = false;
+        st.root_research = false;
         root_pass<Us>(depth, lines);
-        previous_score = best_score;
+        st.previous_score = st.best_score;
     }
 }
 }  // namespace
 
 uint32_t root_order_key(Move m, Move hash_move) {
-    const int victim = board.piece_on[move_to(m)];
+    const int victim = bt.board.piece_on[move_to(m)];
     if (victim) {
-        const int mover = board.piece_on[move_from(m)];
+        const int mover = bt.board.piece_on[move_from(m)];
         return uint32_t(m) + 0xFF000000u + uint32_t(root_value[victim]) * (1u << 20) -
                uint32_t(root_value[mover]) * (1u << 16);
     }
@@ -258,7 +258,7 @@ uint32_t root_order_key(Move m, Move hash_move) {
 }
 
 void helper_root_search(int index, const SearchLimits& limits) {
-    if (board.white_to_move) helper_root_search<WHITE>(index, limits);
+    if (bt.board.white_to_move) helper_root_search<WHITE>(index, limits);
     else helper_root_search<BLACK>(index, limits);
 }
 

@@ -25,7 +25,7 @@ struct SearchEvents {
     // The iteration of depth is complete; the handler may end the search from here.
     void (*iteration_done)(int depth) = [](int) {};
 };
-inline thread_local SearchEvents search_events;
+inline thread_local SearchEvents st.search_events;
 
 // What the caller fixes for one search.
 struct SearchLimits {
@@ -42,18 +42,18 @@ struct RootLine {
     int score;
 };
 constexpr int MAX_ROOT_LINES = 256;
-inline thread_local RootLine root_lines[MAX_ROOT_LINES];
-inline thread_local int root_line_count = 0;
-inline thread_local int root_lines_depth = 0;  // half plies of the pass that filled root_lines
+inline thread_local RootLine st.root_lines[MAX_ROOT_LINES];
+inline thread_local int st.root_line_count = 0;
+inline thread_local int st.root_lines_depth = 0;  // half plies of the pass that filled root_lines
 
 // Each search thread runs its own root driver: its list, its lines, its best line and its flags.
-inline thread_local uint32_t root_list[ROOT_LIST_SIZE];  // Move in the low 15 bits, ordering key above; 0-terminated
-inline thread_local Move best_move = 0;
-inline thread_local int best_score = 0;
-inline thread_local int best_depth = 0;
-inline thread_local int previous_score = -SCORE_MATE;
-inline thread_local bool easy_move = false;
-inline thread_local bool score_dropping = false;
+inline thread_local uint32_t st.root_list[ROOT_LIST_SIZE];  // Move in the low 15 bits, ordering key above; 0-terminated
+inline thread_local Move st.best_move = 0;
+inline thread_local int st.best_score = 0;
+inline thread_local int st.best_depth = 0;
+inline thread_local int st.previous_score = -SCORE_MATE;
+inline thread_local bool st.easy_move = false;
+inline thread_local bool st.score_dropping = false;
 
 // Ordering key of a legal root move before the first pass: captures (a man on the
 // destination) above everything, by the man taken and then the cheaper mover; a quiet
@@ -80,10 +80,10 @@ template <class Pass> void root_iteration(int s, int depth, Pass&& pass) {
         const int v = pass(alpha, beta);
         if (v <= alpha && alpha > -SCORE_MATE) {
             alpha = std::max(alpha - delta, -SCORE_MATE);
-            best_score = std::max(alpha, -SCORE_MATE_ZONE);
+            st.best_score = std::max(alpha, -SCORE_MATE_ZONE);
         } else if (v >= beta && beta < SCORE_MATE) {
             beta = std::min(beta + delta, SCORE_MATE);
-            best_score = std::min(beta, SCORE_MATE_ZONE);
+            st.best_score = std::min(beta, SCORE_MATE_ZONE);
         } else {
             return;
         }

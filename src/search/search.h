@@ -67,6 +67,6 @@ inline int search_pv_black(int alpha, int beta, int depth, bool in_check) { retu
 
 // Root driver state (owned by the root search); root_research is per search thread, the
 // instant-move state belongs to the main thread alone.
-inline thread_local bool root_research = false;
+inline thread_local bool st.root_research = false;
 inline int previous_depth = 1000;
 inline bool last_search_full = false;

@@ -12,16 +12,16 @@ namespace {
 
 template <Colour Us> int search_shallow_node(int beta, int depth) {
     constexpr Colour Them = opposite(Us);
-    if (stack_exhausted()) return cur->static_eval;
+    if (stack_exhausted()) return bt.cur->static_eval;
     int score;
     if (bound_out_of_range(beta, score)) return score;
-    const int eval = cur->static_eval;
+    const int eval = bt.cur->static_eval;
     // Razoring comes before the draw tests: hopeless positions fail low at once.
     if (eval + 1125 < beta) return beta - 1;
     if (is_rule_draw()) return 0;
     clear_child_move();
     Move hash;
-    if (tt_probe<Us, PROBE_SHALLOW>(cur->key, beta, depth, score, hash)) return score;
+    if (tt_probe<Us, PROBE_SHALLOW>(bt.cur->key, beta, depth, score, hash)) return score;
 
     if (eval - 10 * depth - 70 >= beta) return eval;  // static null move
     int best = std::min(beta - 1, eval);
@@ -31,7 +31,7 @@ template <Colour Us> int search_shallow_node(int beta, int depth) {
         score = -qsearch<Them>(1 - beta, 0);
         unmake_null_move();
         if (score >= beta) {
-            tt_store_lower(cur->key, hash, depth, score);
+            tt_store_lower(bt.cur->key, hash, depth, score);
             return score;
         }
     }
@@ -81,9 +81,9 @@ template <Colour Us> int search_shallow_node(int beta, int depth) {
             continue;
         }
         // Exchange filter.
-        const bool capture = board.piece_on[to] != EMPTY;
+        const bool capture = bt.board.piece_on[to] != EMPTY;
         if (!((capture && (depth > 5 || (w & GOOD_CAPTURE_BITS))) || discovers ||
-              board.piece_on[from] == piece_of<Us>(W_KING) || m == hash || move_kind(m) == MOVE_EN_PASSANT ||
+              bt.board.piece_on[from] == piece_of<Us>(W_KING) || m == hash || move_kind(m) == MOVE_EN_PASSANT ||
               see<Us>(m))) {
             ++n;
             continue;
@@ -97,7 +97,7 @@ template <Colour Us> int search_shallow_node(int beta, int depth) {
         }
         if (check) {
             score = -search_shallow_check<Them>(1 - beta, depth - 1);
-        } else if (n >= depth && 2 * depth - cur->static_eval < beta + n) {
+        } else if (n >= depth && 2 * depth - bt.cur->static_eval < beta + n) {
             // Futility after the move, on the new position's evaluation.
             unmake_move<Us>(m);
             ++n;
@@ -109,7 +109,7 @@ template <Colour Us> int search_shallow_node(int beta, int depth) {
         const bool quiet = was_quiet(m);
         if (score >= beta) {
             if (quiet) history_reward(m, depth);
-            tt_store_lower(cur->key, m, depth, score);
+            tt_store_lower(bt.cur->key, m, depth, score);
             return score;
         }
         best = std::max(best, score);
@@ -117,7 +117,7 @@ template <Colour Us> int search_shallow_node(int beta, int depth) {
         ++n;
     }
     if (n == 0 && full_mode) return 0;  // stalemate
-    tt_store_upper(cur->key, depth, best);
+    tt_store_upper(bt.cur->key, depth, best);
     return best;
 }
 
@@ -157,7 +157,7 @@ template <Colour Us> int search_shallow_check_node(int beta, int depth) {
         }
         if (!make_legal<Us>(m, beta - LAZY_MARGIN_SHALLOW, beta + LAZY_MARGIN_SHALLOW)) continue;
         // With little material left an evasion costs a half ply more.
-        const bool thin = material_phase(cur->material) < LOW_PHASE;
+        const bool thin = material_phase(bt.cur->material) < LOW_PHASE;
         if (gave_check<Us>()) {
             score = -search_shallow_check<Them>(1 - beta, thin ? depth - 1 : depth);
         } else {
@@ -166,14 +166,14 @@ template <Colour Us> int search_shallow_check_node(int beta, int depth) {
         }
         unmake_move<Us>(m);
         if (score >= beta) {
-            tt_store_lower(cur->key, m, d_store, score);
+            tt_store_lower(bt.cur->key, m, d_store, score);
             return score;
         }
         best = std::max(best, score);
     }
     // Moves were left out: do not claim a mate.
     if (skipped && best < -SCORE_MATE_ZONE) best = beta - 1;
-    tt_store_upper(cur->key, d_store, best);
+    tt_store_upper(bt.cur->key, d_store, best);
     return best;
 }
 

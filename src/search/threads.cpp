@@ -97,29 +97,29 @@ void helper_period() {
 
 // Sets the helper's own stacks to the copied root, as run_go does for the main thread.
 void take_root(const RootCopy& r) {
-    board = r.board;
-    std::memcpy(rep_list, r.rep_list, sizeof(uint64_t) * (r.rep_top + 1));
-    rep_top = r.rep_top;
-    std::memset(ply_stack, 0, sizeof(PlyState));
-    ply_stack[1] = r.root;
-    std::memset(ply_stack + 2, 0, 254 * sizeof(PlyState));
-    cur = ply_stack + 1;
-    node_count_white = node_count_black = node_count_null = 0;
-    move_period_mask = std::min(r.period_mask, HELPER_PERIOD_MASK);
-    best_move = 0;
-    best_score = 0;
-    best_depth = 0;
-    previous_score = -SCORE_MATE;
-    easy_move = false;
+    bt.board = r.board;
+    std::memcpy(bt.rep_list, r.rep_list, sizeof(uint64_t) * (r.rep_top + 1));
+    bt.rep_top = r.rep_top;
+    std::memset(bt.ply_stack, 0, sizeof(PlyState));
+    bt.ply_stack[1] = r.root;
+    std::memset(bt.ply_stack + 2, 0, 254 * sizeof(PlyState));
+    bt.cur = bt.ply_stack + 1;
+    st.node_count_white = st.node_count_black = st.node_count_null = 0;
+    st.move_period_mask = std::min(r.period_mask, HELPER_PERIOD_MASK);
+    st.best_move = 0;
+    st.best_score = 0;
+    st.best_depth = 0;
+    st.previous_score = -SCORE_MATE;
+    st.easy_move = false;
     reset_history();
 }
 
 void helper_main(Helper* h) {
     self = h;
-    pawn_table = h->tables->pawns;
-    pv_table = h->tables->pv;
-    cur = ply_stack;
-    move_period_hook = helper_period;
+    et.pawn_table = h->tables->pawns;
+    st.pv_table = h->tables->pv;
+    bt.cur = bt.ply_stack;
+    st.move_period_hook = helper_period;
     Pool& p = pool();
     uint64_t seen_game = 0;
     std::unique_lock lock(p.mutex);
@@ -187,15 +187,15 @@ void start_helpers(const SearchLimits& limits, int64_t budget) {
     if (p.helpers.empty()) return;
     {
         std::lock_guard lock(p.mutex);
-        p.root.board = board;
-        p.root.root = *cur;
-        p.root.rep_top = rep_top;
-        std::memcpy(p.root.rep_list, rep_list, sizeof(uint64_t) * (rep_top + 1));
+        p.root.board = bt.board;
+        p.root.root = *bt.cur;
+        p.root.rep_top = bt.rep_top;
+        std::memcpy(p.root.rep_list, bt.rep_list, sizeof(uint64_t) * (bt.rep_top + 1));
         p.root.limits = limits;
         p.root.limits.allowed_count = std::min(limits.allowed_count, ROOT_LIST_SIZE);
         std::copy_n(limits.allowed, p.root.limits.allowed_count, p.root.allowed);
         p.root.limits.allowed = p.root.allowed;
-        p.root.period_mask = move_period_mask;
+        p.root.period_mask = st.move_period_mask;
         for (Helper* h : p.helpers) h->nodes.store(0, std::memory_order_relaxed);
         node_budget.store(budget, std::memory_order_relaxed);
         main_nodes.store(0, std::memory_order_relaxed);

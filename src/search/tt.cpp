@@ -176,13 +176,13 @@ void set_hash_size(int megabytes) {
     }
     tt_entries = entries;
     tt_mask = entries - TT_BUCKET_SIZE;
-    std::memset(pv_table, 0, PV_ENTRIES * sizeof(PvEntry));
+    std::memset(st.pv_table, 0, PV_ENTRIES * sizeof(PvEntry));
     tt_age = 0;
 }
 
 void tt_clear() {
     if (trans_table) zero_table();
-    std::memset(pv_table, 0, PV_ENTRIES * sizeof(PvEntry));
+    std::memset(st.pv_table, 0, PV_ENTRIES * sizeof(PvEntry));
     tt_age = 0;
 }
 
@@ -229,13 +229,13 @@ const PvEntry* pv_find(uint64_t key) {
 }
 
 void tt_store_lower(uint64_t key, Move move, int depth, int score) { store_bound<LOWER>(key, move, depth, score); }
-void tt_store_lower_all(Move move, int depth, int score) { store_bound<LOWER_ALL>(cur->key, move, depth, score); }
+void tt_store_lower_all(Move move, int depth, int score) { store_bound<LOWER_ALL>(bt.cur->key, move, depth, score); }
 void tt_store_upper(uint64_t key, int depth, int score) { store_bound<UPPER>(key, 0, depth, score); }
-void tt_store_upper_cut(int depth, int score) { store_bound<UPPER_CUT>(cur->key, 0, depth, score); }
+void tt_store_upper_cut(int depth, int score) { store_bound<UPPER_CUT>(bt.cur->key, 0, depth, score); }
 
 void tt_store_exact(Move move, int depth, int score) {
     pv_store(move, depth, score);
-    const uint64_t key = cur->key;
+    const uint64_t key = bt.cur->key;
     const uint32_t lock = tt_lock(key);
     const unsigned d = unsigned(depth) & 255;
     TransEntry* bucket = written_bucket(key);
@@ -269,7 +269,7 @@ void tt_store_exact(Move move, int depth, int score) {
 }
 
 void pv_store(Move move, int depth, int score) {
-    const uint64_t key = cur->key;
+    const uint64_t key = bt.cur->key;
     PvEntry* bucket = pv_bucket(key);
     PvEntry* victim = bucket;
     unsigned best = 0;

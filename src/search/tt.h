@@ -56,7 +56,7 @@ inline bool tt_shared = false;             // helper search threads store too (s
 // Each search thread writes its own PV table (PV_ENTRIES entries, 64-byte aligned); only the
 // main thread's, a global, is ever walked. Each helper search thread allocates its own.
 alignas(64) inline PvEntry main_pv_table[PV_ENTRIES];
-inline thread_local PvEntry* pv_table = main_pv_table;
+inline thread_local PvEntry* st.pv_table = main_pv_table;
 
 // (Re)allocates the table for `megabytes` (rounded down to a power of two) as fresh memory
 // that reads as zero, zeroes the calling thread's PV table and the age. When that much memory
@@ -77,7 +77,7 @@ int tt_hashfull();
 
 // The four entries of key's bucket, and the PV bucket.
 inline TransEntry* tt_bucket(uint64_t key) { return trans_table + (uint32_t(key) & tt_mask); }
-inline PvEntry* pv_bucket(uint64_t key) { return pv_table + (key & PV_MASK); }
+inline PvEntry* pv_bucket(uint64_t key) { return st.pv_table + (key & PV_MASK); }
 inline uint32_t tt_lock(uint64_t key) { return uint32_t(key >> 32); }
 
 // Asks the processor to start loading key's bucket; no other effect.
