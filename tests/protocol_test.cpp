@@ -67,6 +67,9 @@ TEST(Protocol, BannerThenIdentificationBlock) {
                            "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
                            "option name Syzygy50MoveRule type check default true",
                            "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
+                           "option name Skill Level type spin default 20 min 0 max 20",
+                           "option name UCI_LimitStrength type check default false",
+                           "option name UCI_Elo type spin default 2400 min 600 max 2400",
                        }));
 }
 

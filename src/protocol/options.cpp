@@ -6,6 +6,7 @@
 
 #include "protocol/go.h"
 #include "protocol/protocol.h"
+#include "search/skill.h"
 #include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/tt.h"
@@ -36,6 +37,12 @@ const UciOption OPTIONS[] = {
      .apply = [](const OptionValue& v) { syzygy_rule50 = v.number != 0; }},
     {.name = "SyzygyProbeLimit", .type = SPIN, .default_value = "7", .min = 0, .max = 7,
      .apply = [](const OptionValue& v) { set_syzygy_probe_limit(int(v.number)); }},
+    {.name = "Skill Level", .type = SPIN, .default_value = "20", .min = 0, .max = SKILL_LEVEL_FULL,
+     .apply = [](const OptionValue& v) { set_skill_level(int(v.number)); }},
+    {.name = "UCI_LimitStrength", .type = CHECK, .default_value = "false",
+     .apply = [](const OptionValue& v) { set_limit_strength(v.number != 0); }},
+    {.name = "UCI_Elo", .type = SPIN, .default_value = "2400", .min = LEVEL_ELO_MIN, .max = LEVEL_ELO_MAX,
+     .apply = [](const OptionValue& v) { set_level_elo(int(v.number)); }},
 };
 
 char lower(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }

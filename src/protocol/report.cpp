@@ -157,9 +157,10 @@ void send_variation(int64_t elapsed, Move head, int score, ScoreBound bound, int
 
 void send_pv_info(int64_t elapsed, int score) { send_variation(elapsed, st.best_move, score, st.best_bound, st.best_depth, 0); }
 
-void send_lines(int64_t elapsed) {
+void send_lines(int64_t elapsed, int shown) {
     Move first_ponder = ponder_move;
-    for (int k = 0; k < st.root_line_count; ++k) {
+    shown = std::min(shown, st.root_line_count);
+    for (int k = 0; k < shown; ++k) {
         send_variation(elapsed, st.root_lines[k].move, st.root_lines[k].score, BOUND_EXACT, st.root_lines_depth, k + 1);
         // The move to ponder on is the first line's.
         if (k == 0) first_ponder = ponder_move;
@@ -168,7 +169,8 @@ void send_lines(int64_t elapsed) {
 }
 
 void report_lines(int depth) {
-    if (depth > 8) send_lines(tick_us() - search_start_time);
+    // A level may search more lines than the interface asked for; it sees only those it asked for.
+    if (depth > 8) send_lines(tick_us() - search_start_time, multi_pv);
 }
 
 void report_depth_started(int depth) {

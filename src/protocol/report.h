@@ -15,8 +15,8 @@ char* score_text(int score, char* buffer);
 // The line of best_move scoring score, marked as a bound when best_bound says it is one.
 void send_pv_info(int64_t elapsed, int score);
 // The lines of a search for several (root_lines), best first, each numbered as multipv; the
-// move to ponder on stays the first line's.
-void send_lines(int64_t elapsed);
+// move to ponder on stays the first line's. Only the first `shown` of them are printed.
+void send_lines(int64_t elapsed, int shown = MAX_ROOT_LINES);
 // The search's events as lines: "info depth" from the fourth ply on, "info currmove" once a
 // deep iteration runs past four seconds, the variation of a new best line from depth 5 on, and
 // as many lines at the end of each pass from depth 5 on.

@@ -18,6 +18,7 @@
 #include "search/control.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/skill.h"
 #include "search/threads.h"
 #include "search/tt.h"
 
@@ -88,4 +89,5 @@ void clear_search_tables() {
     reset_history();
     clear_positional_gain();
     helpers_new_game();  // each helper clears its own caches before its next search
+    seed_level_choice();
 }

@@ -12,10 +12,14 @@ void run_go(const GoLimits& go) {
     ponder_move = 0;
     cpu_start_time = process_cpu_us();
     last_cpu_info_time = 0;
-    run_search(go);
-    // The report counts the helpers' nodes as far as they have shown them.
-    if (st.root_line_count > 1) send_lines(tick_us() - search_start_time);
-    else send_pv_info(tick_us() - search_start_time, st.best_score);
+    const SearchResult played = run_search(go);
+    // The report counts the helpers' nodes as far as they have shown them. Several lines are
+    // shown as many as the interface asked for; a strength level that drew its move among
+    // them ends with the line it plays.
+    const int64_t elapsed = tick_us() - search_start_time;
+    const bool several = st.root_line_count > 1;
+    if (several && multi_pv > 1) send_lines(elapsed, multi_pv);
+    if (!several || played.drawn) send_pv_info(elapsed, st.best_score);
     send_bestmove();
     restore_game_records();
     stop_helpers();

@@ -11,6 +11,7 @@
 #include "protocol/supervisor.h"
 #include "search/search.h"
 #include "search/tablebase.h"
+#include "search/skill.h"
 #include "search/threads.h"
 #include "search/tt.h"
 

@@ -8,6 +8,7 @@
 #include "search/clock.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/skill.h"
 #include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/tt.h"
@@ -65,6 +66,22 @@ void hold_until_told() {
 // The game's records as the position set them, kept while the search uses the record stack.
 PlyState game_records[PLY_STACK_SIZE];
 int game_root_index = 0;
+
+// The level of the current search, and whether an iteration has ended: a level's node budget
+// ends a search only once the root has lines to choose from.
+LevelPlan level;
+bool level_may_stop = false;
+
+// The smaller of two node budgets, 0 meaning none.
+int64_t tighter_budget(int64_t a, int64_t b) { return a && b ? std::min(a, b) : a | b; }
+
+// A level's search that has spent its node budget ends as at its depth limit: an infinite or
+// pondering one keeps its move until it is told.
+void end_at_level_budget() {
+    if (level.full || !level_may_stop || total_node_count() < level.nodes) return;
+    hold_until_told();
+    abort_search();
+}
 }  // namespace
 
 int64_t clock_reserve(int overhead_ms) { return CLOCK_SAFETY_MARGIN + int64_t(overhead_ms) * 1000; }
@@ -124,8 +141,11 @@ SearchResult run_search(const GoLimits& go) {
     const bool untimed_search = search_plan.time.untimed;
     search_start_time = tick_us();
     const int64_t node_limit = search_plan.nodes;
+    level = level_plan();
+    level_may_stop = false;
+    const int64_t node_budget = tighter_budget(node_limit, level.full ? 0 : level.nodes);
     const uint32_t supervisor_mask = search_plan.time.hard < SHORT_BUDGET ? 255 : 4095;
-    const uint32_t period_mask = node_limit ? std::min(supervisor_mask, node_check_mask(node_limit)) : supervisor_mask;
+    const uint32_t period_mask = node_budget ? std::min(supervisor_mask, node_check_mask(node_budget)) : supervisor_mask;
     supervisor_every = (supervisor_mask + 1) / (period_mask + 1);
     period_calls = 0;
 
@@ -157,12 +177,12 @@ SearchResult run_search(const GoLimits& go) {
     static Move tb_moves[TB_ROOT_MOVES];
     const int tb_count = rank_root_moves(TbRoot{go.search_moves, go.search_move_count, multi_pv}, tb_moves);
     const SearchLimits limits{.untimed = untimed_search,
-                              .lines = multi_pv,
+                              .lines = level.full ? multi_pv : std::max(multi_pv, level.lines),
                               .allowed = tb_count ? tb_moves : go.search_moves,
                               .allowed_count = tb_count ? tb_count : go.search_move_count};
     // While pondering no node limit applies (see node_limit_reached); the helpers then search
     // without a budget even after ponderhit, and the main thread alone keeps the limit.
-    start_helpers(limits, pondering ? 0 : node_limit);
+    start_helpers(limits, tighter_budget(pondering ? 0 : node_limit, level.full ? 0 : level.nodes));
     try {
         if (bt.board.white_to_move) root_search_white(limits);
         else root_search_black(limits);
@@ -184,8 +204,13 @@ SearchResult run_search(const GoLimits& go) {
 
 SearchResult choose_move() {
     // Several lines are reported as the last completed pass found them, and its first line
-    // is the move played, whatever a pass cut short had reached.
-    if (st.root_line_count > 1) return {st.root_lines[0].move, st.root_lines[0].score, st.root_lines_depth};
+    // is the move played, whatever a pass cut short had reached; a level plays the line it
+    // draws among them.
+    if (st.root_line_count > 1) {
+        const bool drawn = !level.full;
+        const int k = drawn ? choose_root_line(st.root_lines, st.root_line_count, level) : 0;
+        return {st.root_lines[k].move, st.root_lines[k].score, st.root_lines_depth, drawn};
+    }
     return {st.best_move, st.best_score, st.best_depth};
 }
 
@@ -197,6 +222,8 @@ void restore_game_records() {
 }
 
 void search_iteration_done(int depth) {
+    level_may_stop = true;
+    end_at_level_budget();
     // While pondering no iteration ends the search: only ponderhit or stop does.
     if (pondering) return;
     // A mate for the side to move within the go's mate limit is proven: nothing left to find.
@@ -207,6 +234,7 @@ void search_iteration_done(int depth) {
 void search_move_period() {
     if (!search_running) return;
     if (node_limit_reached()) abort_search();
+    end_at_level_budget();
     if (++period_calls < supervisor_every) return;
     period_calls = 0;
     search_supervisor(0);

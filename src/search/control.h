@@ -89,6 +89,7 @@ struct SearchResult {
     Move move = 0;  // 0: no legal move
     int score = 0;
     int depth = 0;  // half plies
+    bool drawn = false;  // a strength level drew it among the root lines
 };
 
 // Searches the current position under go to its end: the set-up at the root, the root driver

@@ -1,0 +1,88 @@
+#include "search/skill.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "board/types.h"
+
+namespace {
+// The levels' parameters at anchor Elos; between two anchors the node budget is interpolated
+// geometrically and the spread linearly. Fitted by tests/games/calibrate.mjs at 5 s + 50 ms a
+// game: from 1350 up against Stockfish 15.1's limited levels, below 1350 by games between the
+// levels. Up to about 1350 a budget covers one ply in the middlegame, and the spread and the
+// number of lines make the difference.
+struct Anchor {
+    int elo;
+    double nodes;
+    int lines;
+    int spread;
+};
+constexpr Anchor anchors[] = {
+    {600, 60, 6, 180},    {800, 150, 5, 125},  {1000, 400, 4, 106},    {1200, 1250, 4, 74},
+    {1350, 2186, 4, 59},  {1400, 2400, 4, 57}, {1600, 5100, 4, 42},    {1800, 11000, 3, 28},
+    {2100, 220000, 3, 3}, {2400, 1200000, 1, 0},
+};
+
+// The move choice's generator, reseeded every game.
+std::mt19937_64 choice_random(1);
+}  // namespace
+
+int skill_level_elo(int level) {
+    if (level >= SKILL_LEVEL_FULL) return LEVEL_ELO_MAX + 1;
+    level = std::max(level, 0);
+    return LEVEL_ELO_MIN + level * (LEVEL_ELO_MAX - LEVEL_ELO_MIN) / (SKILL_LEVEL_FULL - 1);
+}
+
+LevelPlan level_plan_at(int elo) {
+    if (elo > LEVEL_ELO_MAX) return {};
+    elo = std::max(elo, LEVEL_ELO_MIN);
+    int i = 0;
+    while (anchors[i + 1].elo < elo) ++i;
+    const Anchor& a = anchors[i];
+    const Anchor& b = anchors[i + 1];
+    const double t = double(elo - a.elo) / double(b.elo - a.elo);
+    LevelPlan plan;
+    plan.full = false;
+    plan.nodes = int64_t(a.nodes * std::pow(b.nodes / a.nodes, t));
+    plan.lines = t < 0.5 ? a.lines : b.lines;
+    plan.spread = int(std::lround(a.spread + (b.spread - a.spread) * t));
+    return plan;
+}
+
+void set_skill_level(int level) {
+    if (level >= 0 && level <= SKILL_LEVEL_FULL) skill_level = level;
+}
+void set_limit_strength(bool on) { limit_strength = on; }
+void set_level_elo(int elo) {
+    if (elo >= LEVEL_ELO_MIN && elo <= LEVEL_ELO_MAX) level_elo = elo;
+}
+
+LevelPlan level_plan() { return level_plan_at(limit_strength ? level_elo : skill_level_elo(skill_level)); }
+
+void seed_level_choice() {
+    if (fixed_level_seed) {
+        choice_random.seed(fixed_level_seed);
+        return;
+    }
+    std::random_device entropy;
+    choice_random.seed((uint64_t(entropy()) << 32) ^ entropy());
+}
+
+int choose_root_line(const RootLine* lines, int count, const LevelPlan& plan) {
+    // A mate found is played: every level sees the mates its budget finds.
+    if (count <= 1 || plan.spread <= 0 || lines[0].score > SCORE_MATE_ZONE) return 0;
+    double weight[MAX_ROOT_LINES];
+    double total = 0;
+    for (int k = 0; k < count; ++k) {
+        const double deficit = double(lines[0].score - lines[k].score);
+        weight[k] = std::exp(-deficit / plan.spread);
+        total += weight[k];
+    }
+    double pick = std::uniform_real_distribution<double>(0, total)(choice_random);
+    for (int k = 0; k < count; ++k) {
+        pick -= weight[k];
+        if (pick < 0) return k;
+    }
+    return 0;
+}
