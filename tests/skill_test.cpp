@@ -36,9 +36,8 @@ Move game_move(const std::string& fen, const char* go_line) {
     supervisor_reads_input = false;
     command("ucinewgame");
     position_command(("fen " + fen).c_str());
-    parse_go(go_line);
     output_enabled = false;
-    run_go();
+    run_go(parse_go(go_line));
     output_enabled = true;
     return st.best_move;
 }
