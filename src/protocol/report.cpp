@@ -25,9 +25,9 @@ char* score_text(int score, char* buffer) {
 namespace {
 int64_t per_second(int64_t nodes, int64_t time_ms) { return time_ms ? nodes / time_ms * 1000 : 0; }
 
-// The stored best move of the current position in the PV table, or 0.
-Move pv_table_move() {
-    const PvEntry* e = pv_find(bt.cur->key);
+// The stored best move of the current position in pv_table, or 0.
+Move pv_table_move(const PvEntry* pv_table) {
+    const PvEntry* e = pv_find(pv_table, bt.cur->key);
     return e ? e->move : 0;
 }
 
@@ -60,9 +60,9 @@ bool drawn_by_rule(const PlyState* root) {
 }  // namespace
 
 namespace {
-// The variation line of the root move head: number 0 for the single line, else the line's
-// number among several (printed as multipv).
-void send_variation(int64_t elapsed, Move head, int score, int depth, int number) {
+// The variation line of the root move head, walked in pv_table: number 0 for the single line,
+// else the line's number among several (printed as multipv).
+void send_variation(int64_t elapsed, Move head, int score, int depth, int number, const PvEntry* pv_table) {
     assert(score >= -SCORE_MATE && score <= SCORE_MATE);  // beyond, the mate text would turn its sign
     int64_t nodes = total_node_count();
     int seldepth = 0;
@@ -102,7 +102,7 @@ void send_variation(int64_t elapsed, Move head, int score, int depth, int number
             // Nothing follows a position that the line reached before or that ends the game.
             if (repeated || drawn_by_rule(root)) break;
             seen[seen_count++] = bt.cur->key;
-            m = pv_table_move();
+            m = pv_table_move(pv_table);
             if (m == 0) break;
             bool legal = bt.board.white_to_move ? is_pseudo_legal_white(m) : is_pseudo_legal_black(m);
             if (!legal || moves >= MAX_PV_MOVES) break;
@@ -132,12 +132,14 @@ void send_variation(int64_t elapsed, Move head, int score, int depth, int number
 }
 }  // namespace
 
-void send_pv_info(int64_t elapsed, int score) { send_variation(elapsed, st.best_move, score, st.best_depth, 0); }
+void send_pv_info(int64_t elapsed, int score, const PvEntry* pv_table) {
+    send_variation(elapsed, st.best_move, score, st.best_depth, 0, pv_table);
+}
 
 void send_lines(int64_t elapsed) {
     Move first_ponder = ponder_move;
     for (int k = 0; k < st.root_line_count; ++k) {
-        send_variation(elapsed, st.root_lines[k].move, st.root_lines[k].score, st.root_lines_depth, k + 1);
+        send_variation(elapsed, st.root_lines[k].move, st.root_lines[k].score, st.root_lines_depth, k + 1, st.pv_table);
         // The move to ponder on is the first line's.
         if (k == 0) first_ponder = ponder_move;
     }

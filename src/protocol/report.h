@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "search/thread_state.h"
 
 inline Move ponder_move = 0;     // second move of the last variation walked
 inline int64_t search_start_time = 0;  // microseconds, base of every elapsed time
@@ -16,7 +17,8 @@ inline int game_key_count = 0;
 
 // Writes "cp N" or "mate N" for score into buffer (24 bytes) and returns it.
 char* score_text(int score, char* buffer);
-void send_pv_info(int64_t elapsed, int score);
+// The variation of the best line, walked in pv_table (the calling thread's by default).
+void send_pv_info(int64_t elapsed, int score, const PvEntry* pv_table = st.pv_table);
 // The lines of a search for several (root_lines), best first, each numbered as multipv; the
 // move to ponder on stays the first line's.
 void send_lines(int64_t elapsed);

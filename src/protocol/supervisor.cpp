@@ -106,8 +106,9 @@ void run_go() {
         hold_until_told();
     } catch (const SearchAborted&) {
     }
-    // The helpers are told at once but waited for only once bestmove is out, so that they cost
-    // the answer nothing; the report counts their nodes as far as they have shown them.
+    // The helpers are told at once; with several lines they are waited for only once bestmove
+    // is out, so that they cost the answer nothing, and the report counts their nodes as far as
+    // they have shown them.
     tell_helpers_to_stop();
     search_running = false;
     // Several lines are reported as the last completed pass found them, and its first line
@@ -117,10 +118,21 @@ void run_go() {
         st.best_score = st.root_lines[0].score;
         st.best_depth = st.root_lines_depth;
     }
+    // One line is the best thread's: its move, score and depth, and its line from its own PV
+    // table, which the helpers must have left before it is walked.
+    const PvEntry* line_table = st.pv_table;
+    if (st.root_line_count <= 1) {
+        stop_helpers();
+        const ThreadResult best = best_thread_result();
+        st.best_move = best.move;
+        st.best_score = best.score;
+        st.best_depth = best.depth;
+        line_table = best.pv_table;
+    }
     previous_depth = st.best_depth;
     unwind_to_root();
     if (st.root_line_count > 1) send_lines(tick_us() - search_start_time);
-    else send_pv_info(tick_us() - search_start_time, st.best_score);
+    else send_pv_info(tick_us() - search_start_time, st.best_score, line_table);
     send_bestmove();
     stop_helpers();
 }

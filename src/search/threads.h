@@ -31,6 +31,32 @@ void end_helpers();
 // A new game: each helper clears its evaluation cache and learned gains before its next search.
 void helpers_new_game();
 
+// A search thread's result: the move to play, its score and depth (half plies), and the PV
+// table its line is walked in.
+struct ThreadResult {
+    Move move = 0;
+    int score = 0;
+    int depth = 0;
+    const PvEntry* pv_table = nullptr;
+};
+// Whether result a is to be played rather than b: a proven mate for the side to move against a
+// longer or no mate, otherwise the deeper result, and at equal depth the better score.
+bool plays_before(const ThreadResult& a, const ThreadResult& b);
+// The result of the last search to play and report, once stop_helpers has returned: the helper
+// whose last completed iteration plays before the main thread's (the first of them to do so
+// against every other), else the main thread's best line as it stands.
+ThreadResult best_thread_result();
+
+// The iterations of a search's root drivers, shared by its threads: a driver tells when it
+// starts the iteration of depth and when it leaves it, completed or not.
+void iteration_started(int depth);
+void iteration_left(int depth, bool completed);
+// The depth a helper searches next after completing the iteration of depth done (0 for none):
+// beyond the deepest iteration any thread has completed, the first depth that fewer than half
+// of the threads are searching. A helper whose iteration some thread has completed meanwhile
+// leaves it (IterationAbandoned) and takes the next depth from here.
+int helper_next_depth(int done);
+
 // Nodes the helpers have counted in the current or last search: exact once stop_helpers has
 // returned, up to one supervisor period per helper behind while they run.
 int64_t helper_node_count();

@@ -92,8 +92,10 @@ struct RootEntry {
     Move hash_move = 0;
 };
 RootEntry tt_root_entry(uint64_t key);
-// The first PV slot holding key, or nullptr.
+// The first PV slot holding key, or nullptr: in the calling thread's PV table, or in the given
+// one (another thread's, once it has left its search).
 const PvEntry* pv_find(uint64_t key);
+const PvEntry* pv_find(const PvEntry* pv_table, uint64_t key);
 
 // The stores. Depths are half plies (8 bits), scores 16 bits (PV table 32); moves keep their
 // low 15 bits. The forms without a key use the current record's key.
