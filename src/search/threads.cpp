@@ -242,6 +242,11 @@ bool plays_before(const ThreadResult& a, const ThreadResult& b) {
     return a.score > b.score;
 }
 
+void completed_iterations(ThreadResult* out) {
+    *out++ = {st.done_move, st.done_score, st.done_depth, st.pv_table};
+    for (const Helper* h : pool().helpers) *out++ = h->result;
+}
+
 ThreadResult best_thread_result() {
     const ThreadResult main_line{st.best_move, st.best_score, st.best_depth, st.pv_table};
     // The main thread competes with its completed iteration; a better line it found in the

@@ -42,6 +42,9 @@ struct ThreadResult {
 // Whether result a is to be played rather than b: a proven mate for the side to move against a
 // longer or no mate, otherwise the deeper result, and at equal depth the better score.
 bool plays_before(const ThreadResult& a, const ThreadResult& b);
+// Each search thread's last completed iteration in the last search, the main thread's first,
+// into out (search_threads() entries), once stop_helpers has returned.
+void completed_iterations(ThreadResult* out);
 // The result of the last search to play and report, once stop_helpers has returned: the helper
 // whose last completed iteration plays before the main thread's (the first of them to do so
 // against every other), else the main thread's best line as it stands.
