@@ -403,12 +403,16 @@ std::vector<std::string> pv_words(const std::string& line) {
 
 // What is played and reported is one thread's completed iteration, the one that plays before
 // every other thread's: its move, score and depth in the last line and the bestmove, and its
-// line the walk of that thread's own PV table. The main thread sleeps in its hook so that the
-// helpers complete deeper iterations and their results get played too.
+// line the walk of that thread's own PV table. The main thread sleeps after each iteration so
+// that the helpers complete deeper ones and their results get played too.
 TEST_F(QuietSearch, PlayedAndReportedResultIsOneThreadsCompletedIteration) {
-    search_period_hook = [] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
-        search_move_period();
+    static void (*report_done)(int) = search_events.iteration_done;
+    struct Restore {
+        ~Restore() { search_events.iteration_done = report_done; }
+    } restore;
+    search_events.iteration_done = [](int depth) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        report_done(depth);
     };
     set_search_threads(4);
     int from_helpers = 0;
