@@ -403,15 +403,17 @@ std::vector<std::string> pv_words(const std::string& line) {
 
 // What is played and reported is one thread's completed iteration, the one that plays before
 // every other thread's: its move, score and depth in the last line and the bestmove, and its
-// line the walk of that thread's own PV table. The main thread sleeps after each iteration so
-// that the helpers complete deeper ones and their results get played too.
+// line the walk of that thread's own PV table. After its last iteration the main thread waits
+// until the helpers have searched ten times its nodes, so that they complete deeper iterations
+// and their results get played too.
 TEST_F(QuietSearch, PlayedAndReportedResultIsOneThreadsCompletedIteration) {
     static void (*report_done)(int) = search_events.iteration_done;
     struct Restore {
         ~Restore() { search_events.iteration_done = report_done; }
     } restore;
     search_events.iteration_done = [](int depth) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        for (int waited = 0; depth == 20 && helper_node_count() < 10 * node_count() && waited < 20000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         report_done(depth);
     };
     set_search_threads(4);

@@ -99,7 +99,7 @@ void helper_period() {
     poll_helper_stop();
     const int64_t budget = node_budget.load(std::memory_order_relaxed);
     if (budget && main_nodes.load(std::memory_order_relaxed) + helper_node_count() >= budget) throw HelperStopped{};
-    if (self->depth && deepest_done.load(std::memory_order_relaxed) >= self->depth) throw IterationAbandoned{};
+    if (self->depth && deepest_done.load(std::memory_order_relaxed) > self->depth) throw IterationAbandoned{};
 }
 
 // Sets the helper on the copied root, as run_go does for the main thread.
