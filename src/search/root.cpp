@@ -47,10 +47,10 @@ template <Colour Us> bool is_legal(Move m) {
 // With several lines, the exact score of the made root move m, the i-th of the list, searched
 // to d: an aspiration window of 8 around the score of its line in the last pass, widened on
 // the failing side by a growing step until the score lands inside it. A move that had no line
-// then, a shallow iteration and a mate score get the full window.
+// then, the first two iterations and a mate score get the full window.
 template <Colour Them> int line_score(int i, Move m, int depth, int d, bool check) {
     const int s = i < st.root_line_count && st.root_lines[i].move == m ? st.root_lines[i].score : SCORE_MATE;
-    if (depth < 14 || s < -SCORE_MATE_ZONE || s > SCORE_MATE_ZONE) return -search_pv<Them>(-SCORE_MATE, SCORE_MATE, d, check);
+    if (depth < 6 || s < -SCORE_MATE_ZONE || s > SCORE_MATE_ZONE) return -search_pv<Them>(-SCORE_MATE, SCORE_MATE, d, check);
     int alpha = s - 8 < -SCORE_MATE_ZONE ? -SCORE_MATE : s - 8;
     int beta = s + 8 > SCORE_MATE_ZONE ? SCORE_MATE : s + 8;
     int delta = 8;
