@@ -1,6 +1,7 @@
 // Helper search threads: they search the main thread's root beside it, each on its own board,
-// stacks and caches, and share only the transposition table. The main thread alone reads
-// input, keeps the clock, reports and plays; the helpers never print.
+// stacks and caches, at depths of their own, and share only the transposition table. The main
+// thread alone reads input, keeps the clock, reports and plays; the helpers never print, and
+// the result it plays may be a helper's (best_thread_result).
 #pragma once
 
 #include <cstdint>
