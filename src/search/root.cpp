@@ -257,8 +257,8 @@ template <Colour Us> void root_search(const SearchLimits& limits) {
 
 // A helper's driver: the main driver's iterations on the same root moves and lines, without
 // the move from the table, the clock or any report, at the depths the threads leave to it.
-// An iteration another thread completes first is abandoned: its rest would mostly read back
-// that thread's results, and a deeper one is worth more.
+// An iteration is abandoned once another thread has completed a deeper one: its result could
+// no longer be played, and the rest of it would mostly read back that thread's results.
 template <Colour Us> void helper_root_search(const SearchLimits& limits) {
     st.root_line_count = 0;
     gen_root_moves<Us>();

@@ -76,8 +76,8 @@ template <class Pass> void root_iteration(int s, int depth, Pass&& pass) {
     }
 }
 
-// Thrown inside a helper's search when another thread has completed the iteration it is
-// searching; its driver takes the search back to the root and goes on at a deeper depth.
+// Thrown inside a helper's search when another thread has completed an iteration deeper than
+// the one it searches; its driver takes the search back to the root and goes on deeper.
 struct IterationAbandoned {};
 
 // The driver of a helper search thread, for the side to move: the main driver's iterations on

@@ -93,7 +93,7 @@ int depth_slot(int depth) { return std::clamp(depth / 2, 0, DEPTH_SLOTS - 1); }
 
 // A helper's link from make: publish the count, leave the search when it has ended or when
 // the threads have spent the node budget, and leave the iteration once another thread has
-// completed it.
+// completed a deeper one.
 void helper_period() {
     self->nodes.store(node_count(), std::memory_order_relaxed);
     poll_helper_stop();

@@ -57,8 +57,8 @@ void iteration_started(int depth);
 void iteration_left(int depth, bool completed);
 // The depth a helper searches next after completing the iteration of depth done (0 for none):
 // beyond the deepest iteration any thread has completed, the first depth that fewer than half
-// of the threads are searching. A helper whose iteration some thread has completed meanwhile
-// leaves it (IterationAbandoned) and takes the next depth from here.
+// of the threads are searching. A helper leaves its iteration (IterationAbandoned) once another
+// thread has completed a deeper one, and takes the next depth from here.
 int helper_next_depth(int done);
 
 // Nodes the helpers have counted in the current or last search: exact once stop_helpers has
