@@ -3,8 +3,10 @@
 // results, and the protocol behaves with helpers running as it does without them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "protocol/fen.h"
 #include "protocol/go.h"
 #include "protocol/input.h"
+#include "protocol/moves.h"
+#include "protocol/report.h"
 #include "protocol/protocol.h"
 #include "protocol/supervisor.h"
 #include "search/root.h"
@@ -290,7 +294,7 @@ std::string first_pv_move(const std::string& line) {
 
 // The analysis limits with helpers running: the node limit counts every thread's nodes, a
 // proven mate ends the search, the helpers search only the listed root moves, and several
-// lines come in score order; the main thread's result is the one reported and played.
+// lines come in score order; the move played heads the first line reported.
 TEST(ThreadsProtocol, AnalysisLimitsCountEveryThread) {
     struct Row {
         std::string multipv, position, go;
@@ -390,4 +394,117 @@ TEST(ThreadsProtocol, TablebaseProbesFromEveryThread) {
         engine.send("quit");
         EXPECT_EQ(engine.wait_exit(10000), 0);
     }
+}
+// The rule between two threads' results: a proven mate for the side to move first (the shorter
+// the better), then the deeper iteration, then the better score; a tie keeps the other.
+TEST(BestThread, ResultsPlayInOrderOfMateDepthAndScore) {
+    constexpr int MATE_IN_3 = SCORE_MATE - 5, MATE_IN_5 = SCORE_MATE - 9, MATED_IN_2 = -SCORE_MATE + 4;
+    struct Row {
+        ThreadResult a, b;
+        bool a_first;
+    };
+    const Row rows[] = {
+        {{1, 10, 20}, {2, 90, 18}, true},              // deeper beats a better score
+        {{1, 10, 18}, {2, 90, 20}, false},
+        {{1, 30, 20}, {2, 10, 20}, true},              // equal depth: the better score
+        {{1, 10, 20}, {2, 10, 20}, false},             // a tie keeps the other
+        {{1, MATE_IN_5, 14}, {2, 300, 22}, true},      // a proven mate beats any depth
+        {{1, 300, 22}, {2, MATE_IN_5, 14}, false},
+        {{1, MATE_IN_3, 12}, {2, MATE_IN_5, 20}, true},  // the shorter mate
+        {{1, MATE_IN_5, 20}, {2, MATE_IN_3, 12}, false},
+        {{1, MATED_IN_2, 22}, {2, -40, 20}, true},     // being mated is no mate found: depth decides
+        {{1, SCORE_MATE_ZONE, 22}, {2, 0, 24}, false},  // the zone's edge is no proven mate
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.a.score << "/" << r.a.depth << " against " << r.b.score << "/" << r.b.depth);
+        EXPECT_EQ(plays_before(r.a, r.b), r.a_first);
+    }
+}
+
+namespace {
+// The words of a line after " pv ".
+std::vector<std::string> pv_words(const std::string& line) {
+    std::vector<std::string> words;
+    size_t at = line.find(" pv ");
+    if (at == std::string::npos) return words;
+    for (at += 4; at < line.size();) {
+        const size_t end = std::min(line.find(' ', at), line.size());
+        words.push_back(line.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+}  // namespace
+
+// What is played and reported is one thread's completed iteration, the one that plays before
+// every other thread's: its move, score and depth in the last line and the bestmove, and its
+// line the walk of that thread's own PV table. After its last iteration the main thread waits
+// until the helpers have searched ten times its nodes, so that they complete deeper iterations
+// and their results get played too.
+TEST_F(QuietSearch, PlayedAndReportedResultIsOneThreadsCompletedIteration) {
+    static void (*report_done)(int) = search_events.iteration_done;
+    struct Restore {
+        ~Restore() { search_events.iteration_done = report_done; }
+    } restore;
+    search_events.iteration_done = [](int depth) {
+        for (int waited = 0; depth == 20 && helper_node_count() < 10 * node_count() && waited < 20000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        report_done(depth);
+    };
+    set_search_threads(4);
+    int from_helpers = 0;
+    for (const char* fen : roots) {
+        SCOPED_TRACE(fen);
+        new_game();
+        read_fen(fen);
+        parse_go("go depth 10");
+        output_enabled = true;
+        testing::internal::CaptureStdout();
+        run_go();
+        const std::string out = testing::internal::GetCapturedStdout();
+        output_enabled = false;
+
+        std::vector<ThreadResult> done(static_cast<size_t>(search_threads()));
+        completed_iterations(done.data());
+        size_t k = 0;
+        while (k < done.size() && !(done[k].move == st.best_move && done[k].score == st.best_score &&
+                                    done[k].depth == st.best_depth))
+            ++k;
+        ASSERT_LT(k, done.size()) << "played: " << st.best_move << " " << st.best_score << " " << st.best_depth;
+        for (const ThreadResult& other : done) EXPECT_FALSE(plays_before(other, done[k]));
+        from_helpers += k > 0;
+
+        std::string last, bestmove;
+        for (size_t at = 0; at < out.size();) {
+            const size_t end = out.find('\n', at);
+            const std::string line = out.substr(at, end - at);
+            if (line.find(" pv ") != std::string::npos) last = line;
+            if (line.rfind("bestmove ", 0) == 0) bestmove = line;
+            at = end == std::string::npos ? out.size() : end + 1;
+        }
+        char score[24];
+        EXPECT_NE(last.find(std::string(" score ") + score_text(done[k].score, score) + " depth " +
+                            std::to_string(done[k].depth / 2) + " "),
+                  std::string::npos)
+            << last;
+        const std::vector<std::string> pv = pv_words(last);
+        ASSERT_FALSE(pv.empty()) << last;
+        EXPECT_EQ(bestmove.substr(9, bestmove.find(' ', 9) - 9), pv[0]);
+
+        // Every move after the first is the one that thread's table holds for the position.
+        read_fen(fen);
+        for (size_t i = 0; i < pv.size(); ++i) {
+            const Move m = legal_move_named(pv[i].c_str(), pv[i].size());
+            ASSERT_NE(m, 0) << pv[i];
+            if (i == 0) {
+                EXPECT_EQ(m, done[k].move);
+            } else {
+                const PvEntry* e = pv_find(done[k].pv_table, bt.cur->key);
+                ASSERT_NE(e, nullptr) << pv[i];
+                EXPECT_EQ(e->move, m & 0x7FFF) << pv[i];
+            }
+            play_move(m);
+        }
+    }
+    EXPECT_GT(from_helpers, 0);
 }

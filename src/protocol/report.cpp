@@ -45,8 +45,8 @@ bool is_mate_score(int score) { return score > SCORE_MATE_SHOWN || score < -SCOR
 // move stored with that very mate, so that its line is the mate as far as the tables hold it
 // and never wanders into an older search's moves: the PV table's, else that of an exact entry
 // of the transposition table (the result of another search thread).
-Move table_line_move(int score, int ply) {
-    const PvEntry* e = pv_find(bt.cur->key);
+Move table_line_move(const PvEntry* pv_table, int score, int ply) {
+    const PvEntry* e = pv_find(pv_table, bt.cur->key);
     if (!is_mate_score(score)) return e ? e->move : 0;
     const int expected = ply % 2 ? -score : score;
     if (e && score_from_table(e->score, ply) == expected) return e->move;
@@ -82,9 +82,10 @@ bool drawn_by_rule(const PlyState* root) {
 }  // namespace
 
 namespace {
-// The variation line of the root move head: number 0 for the single line, else the line's
-// number among several (printed as multipv).
-void send_variation(int64_t elapsed, Move head, int score, ScoreBound bound, int depth, int number) {
+// The variation line of the root move head, walked in pv_table: number 0 for the single line,
+// else the line's number among several (printed as multipv).
+void send_variation(int64_t elapsed, Move head, int score, ScoreBound bound, int depth, int number,
+                    const PvEntry* pv_table) {
     assert(score >= -SCORE_MATE && score <= SCORE_MATE);  // beyond, the mate text would turn its sign
     int64_t nodes = total_node_count();
     int seldepth = 0;
@@ -124,7 +125,7 @@ void send_variation(int64_t elapsed, Move head, int score, ScoreBound bound, int
             // Nothing follows a position that the line reached before or that ends the game.
             if (repeated || drawn_by_rule(root)) break;
             seen[seen_count++] = bt.cur->key;
-            m = table_line_move(score, int(bt.cur - root));
+            m = table_line_move(pv_table, score, int(bt.cur - root));
             if (m == 0) break;
             bool legal = bt.board.white_to_move ? is_pseudo_legal_white(m) : is_pseudo_legal_black(m);
             if (!legal || moves >= MAX_PV_MOVES) break;
@@ -155,13 +156,15 @@ void send_variation(int64_t elapsed, Move head, int score, ScoreBound bound, int
 }
 }  // namespace
 
-void send_pv_info(int64_t elapsed, int score) { send_variation(elapsed, st.best_move, score, st.best_bound, st.best_depth, 0); }
+void send_pv_info(int64_t elapsed, int score, const PvEntry* pv_table) {
+    send_variation(elapsed, st.best_move, score, st.best_bound, st.best_depth, 0, pv_table);
+}
 
 void send_lines(int64_t elapsed, int shown) {
     Move first_ponder = ponder_move;
     shown = std::min(shown, st.root_line_count);
     for (int k = 0; k < shown; ++k) {
-        send_variation(elapsed, st.root_lines[k].move, st.root_lines[k].score, BOUND_EXACT, st.root_lines_depth, k + 1);
+        send_variation(elapsed, st.root_lines[k].move, st.root_lines[k].score, BOUND_EXACT, st.root_lines_depth, k + 1, st.pv_table);
         // The move to ponder on is the first line's.
         if (k == 0) first_ponder = ponder_move;
     }

@@ -12,8 +12,8 @@ inline int64_t last_cpu_info_time = 0;  // elapsed microseconds at the last load
 
 // Writes "cp N" or "mate N" for score into buffer (24 bytes) and returns it.
 char* score_text(int score, char* buffer);
-// The line of best_move scoring score, marked as a bound when best_bound says it is one.
-void send_pv_info(int64_t elapsed, int score);
+// The variation of the best line, walked in pv_table (the calling thread's by default).
+void send_pv_info(int64_t elapsed, int score, const PvEntry* pv_table = st.pv_table);
 // The lines of a search for several (root_lines), best first, each numbered as multipv; the
 // move to ponder on stays the first line's. Only the first `shown` of them are printed.
 void send_lines(int64_t elapsed, int shown = MAX_ROOT_LINES);

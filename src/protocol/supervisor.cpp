@@ -19,7 +19,7 @@ void run_go(const GoLimits& go) {
     const int64_t elapsed = tick_us() - search_start_time;
     const bool several = st.root_line_count > 1;
     if (several && multi_pv > 1) send_lines(elapsed, multi_pv);
-    if (!several || played.drawn) send_pv_info(elapsed, st.best_score);
+    if (!several || played.drawn) send_pv_info(elapsed, st.best_score, played.pv_table ? played.pv_table : st.pv_table);
     send_bestmove();
     restore_game_records();
     stop_helpers();

@@ -197,6 +197,8 @@ SearchResult run_search(const GoLimits& go) {
     st.best_move = chosen.move;
     st.best_score = chosen.score;
     st.best_depth = chosen.depth;
+    // Another thread's result is its completed iteration: exact.
+    if (chosen.pv_table != st.pv_table) st.best_bound = BOUND_EXACT;
     previous_depth = st.best_depth;
     unwind_to_root();
     return chosen;
@@ -209,9 +211,13 @@ SearchResult choose_move() {
     if (st.root_line_count > 1) {
         const bool drawn = !level.full;
         const int k = drawn ? choose_root_line(st.root_lines, st.root_line_count, level) : 0;
-        return {st.root_lines[k].move, st.root_lines[k].score, st.root_lines_depth, drawn};
+        return {st.root_lines[k].move, st.root_lines[k].score, st.root_lines_depth, drawn, st.pv_table};
     }
-    return {st.best_move, st.best_score, st.best_depth};
+    // One line is the best thread's: its move, score and depth, and its line in its own PV
+    // table, which the helpers must have left before it is walked.
+    stop_helpers();
+    const ThreadResult best = best_thread_result();
+    return {best.move, best.score, best.depth, false, best.pv_table};
 }
 
 void restore_game_records() {

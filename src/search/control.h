@@ -90,6 +90,7 @@ struct SearchResult {
     int score = 0;
     int depth = 0;  // half plies
     bool drawn = false;  // a strength level drew it among the root lines
+    const PvEntry* pv_table = nullptr;  // where its line is walked: the PV table of the thread that found it
 };
 
 // Searches the current position under go to its end: the set-up at the root, the root driver

@@ -7,6 +7,7 @@
 #include "board/see.h"
 #include "eval/evaluate.h"
 #include "search/node.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 namespace {
@@ -43,6 +44,25 @@ template <Colour Us> bool is_legal(Move m) {
     return legal;
 }
 
+// With several lines, the exact score of the made root move m, the i-th of the list, searched
+// to d: an aspiration window of 8 around the score of its line in the last pass, widened on
+// the failing side by a growing step until the score lands inside it. A move that had no line
+// then, the first two iterations and a mate score get the full window.
+template <Colour Them> int line_score(int i, Move m, int depth, int d, bool check) {
+    const int s = i < st.root_line_count && st.root_lines[i].move == m ? st.root_lines[i].score : SCORE_MATE;
+    if (depth < 6 || s < -SCORE_MATE_ZONE || s > SCORE_MATE_ZONE) return -search_pv<Them>(-SCORE_MATE, SCORE_MATE, d, check);
+    int alpha = s - 8 < -SCORE_MATE_ZONE ? -SCORE_MATE : s - 8;
+    int beta = s + 8 > SCORE_MATE_ZONE ? SCORE_MATE : s + 8;
+    int delta = 8;
+    for (;;) {
+        const int v = -search_pv<Them>(-beta, -alpha, d, check);
+        if (v <= alpha && alpha > -SCORE_MATE) alpha = std::max(alpha - delta, -SCORE_MATE);
+        else if (v >= beta && beta < SCORE_MATE) beta = std::min(beta + delta, SCORE_MATE);
+        else return v;
+        delta += delta / 2;
+    }
+}
+
 // One pass over the root list. With lines > 1 a move has to beat the lines-th best score of
 // the pass instead of the best to be searched again for an exact score, so that the best
 // `lines` moves all end the pass with exact scores at the head of the list.
@@ -65,7 +85,9 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth, int lines) {
         int d = depth - 2 + (check ? 1 : 0);
         st.events->root_move_started(depth, m, i + 1);
         int v;
-        if (depth <= 2 || best == SCORE_NONE || (lines > 1 && top_count < lines)) {
+        if (lines > 1 && top_count < lines) {
+            v = line_score<Them>(i, m, depth, d, check);
+        } else if (depth <= 2 || best == SCORE_NONE) {
             v = -search_pv<Them>(-beta, -alpha, d, check);
         } else {
             v = check ? (d > 7 ? -search_cut_check<Them>(-alpha, d) : -search_shallow_check<Them>(-alpha, d))
@@ -123,6 +145,13 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth, int lines) {
     return best;
 }
 
+// Records the iteration of depth as this thread's last completed one.
+void complete_iteration(int depth) {
+    st.done_depth = depth;
+    st.done_move = st.best_move;
+    st.done_score = st.best_score;
+}
+
 // Evaluates the root and fills root_list with its pseudo-legal moves; true when in check.
 template <Colour Us> bool gen_root_moves() {
     evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
@@ -161,8 +190,9 @@ template <Colour Us> int keep_legal_root_moves(Move hash_move, const SearchLimit
     return kept;
 }
 
-// The passes of one iteration. Several lines are searched with the full window: an aspiration
-// window around the best score would leave the other lines failing low without a score.
+// The passes of one iteration. Several lines take one pass with the full window, each line
+// with its own aspiration window inside it (line_score): one window around the best score
+// would leave the other lines failing low without a score.
 template <Colour Us> void root_pass(int depth, int lines) {
     if (lines > 1)
         root_moves<Us>(-SCORE_MATE, SCORE_MATE, depth, lines);
@@ -191,6 +221,9 @@ template <Colour Us> void root_search(const SearchLimits& limits) {
         st.best_score = exact_score;
         st.best_move = exact_move;
         st.best_depth = exact_depth;
+        st.done_move = exact_move;
+        st.done_score = exact_score;
+        st.done_depth = exact_depth;
         last_search_full = false;
         int beta = exact_score - 50;
         const int v = in_check ? search_excluded_check<Us>(beta, previous_depth - 6, exact_move)
@@ -214,37 +247,50 @@ template <Colour Us> void root_search(const SearchLimits& limits) {
     for (int depth = 2; depth <= 250; depth += 2) {
         st.score_dropping = false;
         st.root_research = false;
+        iteration_started(depth);
         root_pass<Us>(depth, lines);
+        iteration_left(depth, true);
         if (depth == 2 && (st.root_list[1] == 0 || st.root_list[0] - st.root_list[1] >= 0xC80000u)) st.easy_move = true;
         st.previous_score = st.best_score;
+        complete_iteration(depth);
         st.events->iteration_done(depth);
     }
 }
 
-// Whether helper `index` leaves out the iteration of `plies`. The helpers go through the
-// depths in blocks of one to four iterations, searched and skipped in turn, each starting at
-// a different phase, so that at any time about half of them work ahead of the main thread.
-bool helper_skips(int index, int plies) {
-    constexpr int block[20] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
-    constexpr int phase[20] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
-    const int i = (index - 1) % 20;
-    return ((plies + phase[i]) / block[i]) % 2 == 1;
-}
-
 // A helper's driver: the main driver's iterations on the same root moves and lines, without
-// the move from the table, the clock or any report.
-template <Colour Us> void helper_root_search(int index, const SearchLimits& limits) {
+// the move from the table, the clock or any report, at the depths the threads leave to it.
+// An iteration is abandoned once another thread has completed a deeper one: its result could
+// no longer be played, and the rest of it would mostly read back that thread's results.
+template <Colour Us> void helper_root_search(const SearchLimits& limits) {
     st.root_line_count = 0;
     gen_root_moves<Us>();
     const int kept = keep_legal_root_moves<Us>(tt_hash_move(bt.cur->key), limits);
     if (kept == 0) return;
     const int lines = std::min({limits.lines, kept, MAX_ROOT_LINES});
-    for (int depth = 2; depth <= 250; depth += 2) {
-        if (helper_skips(index, depth / 2)) continue;
+    PlyState* const root = bt.cur;
+    for (int depth = helper_next_depth(0); depth <= 250; depth = helper_next_depth(st.done_depth)) {
         st.score_dropping = false;
         st.root_research = false;
-        root_pass<Us>(depth, lines);
+        iteration_started(depth);
+        try {
+            root_pass<Us>(depth, lines);
+        } catch (const IterationAbandoned&) {
+            iteration_left(depth, false);
+            while (bt.cur != root) {
+                if (bt.cur->move) unmake_move(bt.cur->move);
+                else unmake_null_move();
+            }
+            // The next iteration's window centres on the last completed score, not on a bound
+            // the abandoned pass may have left.
+            if (st.done_move) {
+                st.best_move = st.done_move;
+                st.best_score = st.done_score;
+            }
+            continue;
+        }
+        iteration_left(depth, true);
         st.previous_score = st.best_score;
+        complete_iteration(depth);
     }
 }
 }  // namespace
@@ -259,9 +305,9 @@ uint32_t root_order_key(Move m, Move hash_move) {
     return m == hash_move ? uint32_t(m) + 0xFFFF0000u : uint32_t(m);
 }
 
-void helper_root_search(int index, const SearchLimits& limits) {
-    if (bt.board.white_to_move) helper_root_search<WHITE>(index, limits);
-    else helper_root_search<BLACK>(index, limits);
+void helper_root_search(const SearchLimits& limits) {
+    if (bt.board.white_to_move) helper_root_search<WHITE>(limits);
+    else helper_root_search<BLACK>(limits);
 }
 
 void root_search_white(const SearchLimits& limits) { root_search<WHITE>(limits); }

@@ -87,10 +87,13 @@ template <class Pass> void root_iteration(int s, int depth, Pass&& pass) {
     }
 }
 
-// The driver of helper search thread `index` (1 and up), for the side to move: the main
-// driver's iterations on the same root moves and lines, each helper leaving out its own set
-// of depths.
-void helper_root_search(int index, const SearchLimits& limits);
+// Thrown inside a helper's search when another thread has completed an iteration deeper than
+// the one it searches; its driver takes the search back to the root and goes on deeper.
+struct IterationAbandoned {};
+
+// The driver of a helper search thread, for the side to move: the main driver's iterations on
+// the same root moves and lines, at the depths helper_next_depth gives.
+void helper_root_search(const SearchLimits& limits);
 
 void root_search_white(const SearchLimits& limits);
 void root_search_black(const SearchLimits& limits);

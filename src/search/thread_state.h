@@ -84,8 +84,12 @@ struct SearchThread {
     bool easy_move;
     bool score_dropping;
     bool root_research;
+    // The last completed iteration: its depth (0 before the first), best move and score.
+    int done_depth;
+    Move done_move;
+    int done_score;
 
-    // The thread's own PV table; only the main thread's is ever walked for a report.
+    // The thread's own PV table, walked for the report when this thread's result is played.
     alignas(64) PvEntry pv_table[PV_ENTRIES];
 
     void period() {
@@ -131,5 +135,8 @@ inline void start_search_thread(const Board& root_board, const PlyState& root, c
     st.easy_move = false;
     st.score_dropping = false;
     st.root_research = false;
+    st.done_depth = 0;
+    st.done_move = 0;
+    st.done_score = 0;
     reset_history();
 }

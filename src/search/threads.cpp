@@ -25,6 +25,8 @@ struct Helper {
     std::thread thread;
     std::atomic<int64_t> nodes{0};  // this search's count, published every supervisor period
     std::atomic<int64_t> tb_hits{0};  // and its tablebase hits, likewise
+    int depth = 0;                  // the iteration it searches, 0 between iterations (helper's own)
+    ThreadResult result;            // its last completed iteration, written as it leaves a search
 };
 
 // The root a search starts from and its limits, copied by the main thread before it wakes
@@ -81,14 +83,26 @@ void poll_helper_stop() {
 std::atomic<int64_t> node_budget{0};
 std::atomic<int64_t> main_nodes{0};
 
+// Threads searching each iteration depth (half plies / 2) in the current search, the deepest
+// iteration any thread has completed in it, and the count of threads from which a depth is
+// crowded (half of them, at least one).
+constexpr int DEPTH_SLOTS = 128;
+std::atomic<int> at_depth[DEPTH_SLOTS];
+std::atomic<int> deepest_done{0};
+std::atomic<int> crowd{1};
+
+int depth_slot(int depth) { return std::clamp(depth / 2, 0, DEPTH_SLOTS - 1); }
+
 // A helper's link from make: publish the count, leave the search when it has ended or when
-// the threads have spent the node budget.
+// the threads have spent the node budget, and leave the iteration once another thread has
+// completed a deeper one.
 void helper_period() {
     self->nodes.store(node_count(), std::memory_order_relaxed);
     self->tb_hits.store(st.tb_hits, std::memory_order_relaxed);
     poll_helper_stop();
     const int64_t budget = node_budget.load(std::memory_order_relaxed);
     if (budget && main_nodes.load(std::memory_order_relaxed) + helper_node_count() >= budget) throw HelperStopped{};
+    if (self->depth && deepest_done.load(std::memory_order_relaxed) > self->depth) throw IterationAbandoned{};
 }
 
 // Sets the helper on the copied root, as run_go does for the main thread.
@@ -112,17 +126,20 @@ void helper_main(Helper* h) {
             clear_pawn_table();
             clear_eval_cache();
             clear_positional_gain();
+            std::memset(st.pv_table, 0, sizeof st.pv_table);
         }
         take_root(p.root);
         lock.unlock();
         try {
             poll_helper_stop();
-            helper_root_search(h->index, p.root.limits);
+            helper_root_search(p.root.limits);
         } catch (const HelperStopped&) {
         }
         h->nodes.store(node_count(), std::memory_order_relaxed);
         h->tb_hits.store(st.tb_hits, std::memory_order_relaxed);
+        h->depth = 0;
         lock.lock();
+        h->result = {st.done_move, st.done_score, st.done_depth, st.pv_table};
         if (--p.searching == 0) p.idle.notify_all();
     }
 }
@@ -165,7 +182,10 @@ void set_search_threads(int n) {
 
 void start_helpers(const SearchLimits& limits, int64_t budget) {
     Pool& p = pool();
+    for (std::atomic<int>& n : at_depth) n.store(0, std::memory_order_relaxed);
+    deepest_done.store(0, std::memory_order_relaxed);
     if (p.helpers.empty()) return;
+    crowd.store(std::max(1, p.threads / 2), std::memory_order_relaxed);
     {
         std::lock_guard lock(p.mutex);
         p.root.board = bt.board;
@@ -228,4 +248,48 @@ int64_t total_tb_hits() {
     int64_t n = st.tb_hits;
     for (const Helper* h : pool().helpers) n += h->tb_hits.load(std::memory_order_relaxed);
     return n;
+bool plays_before(const ThreadResult& a, const ThreadResult& b) {
+    if (a.score > SCORE_MATE_ZONE || b.score > SCORE_MATE_ZONE) return a.score > b.score;
+    if (a.depth != b.depth) return a.depth > b.depth;
+    return a.score > b.score;
+}
+
+void completed_iterations(ThreadResult* out) {
+    *out++ = {st.done_move, st.done_score, st.done_depth, st.pv_table};
+    for (const Helper* h : pool().helpers) *out++ = h->result;
+}
+
+ThreadResult best_thread_result() {
+    const ThreadResult main_line{st.best_move, st.best_score, st.best_depth, st.pv_table};
+    // The main thread competes with its completed iteration; a better line it found in the
+    // iteration after it stays its own.
+    ThreadResult best{st.done_move, st.done_score, st.done_depth, st.pv_table};
+    const ThreadResult* chosen = nullptr;
+    for (const Helper* h : pool().helpers)
+        if (h->result.move && h->result.depth && plays_before(h->result, best)) {
+            best = h->result;
+            chosen = &h->result;
+        }
+    return chosen ? *chosen : main_line;
+}
+
+void iteration_started(int depth) {
+    at_depth[depth_slot(depth)].fetch_add(1, std::memory_order_relaxed);
+    if (self) self->depth = depth;
+}
+
+void iteration_left(int depth, bool completed) {
+    at_depth[depth_slot(depth)].fetch_sub(1, std::memory_order_relaxed);
+    if (self) self->depth = 0;
+    if (!completed) return;
+    int deepest = deepest_done.load(std::memory_order_relaxed);
+    while (deepest < depth && !deepest_done.compare_exchange_weak(deepest, depth, std::memory_order_relaxed)) {
+    }
+}
+
+int helper_next_depth(int done) {
+    int depth = std::max(done, deepest_done.load(std::memory_order_relaxed)) + 2;
+    const int full = crowd.load(std::memory_order_relaxed);
+    while (depth < 250 && at_depth[depth_slot(depth)].load(std::memory_order_relaxed) >= full) depth += 2;
+    return depth;
 }

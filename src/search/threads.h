@@ -1,6 +1,7 @@
 // Helper search threads: they search the main thread's root beside it, each on its own board,
-// stacks and caches, and share only the transposition table. The main thread alone reads
-// input, keeps the clock, reports and plays; the helpers never print.
+// stacks and caches, at depths of their own, and share only the transposition table. The main
+// thread alone reads input, keeps the clock, reports and plays; the helpers never print, and
+// the result it plays may be a helper's (best_thread_result).
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,35 @@ void stop_helpers();
 void end_helpers();
 // A new game: each helper clears its evaluation cache and learned gains before its next search.
 void helpers_new_game();
+
+// A search thread's result: the move to play, its score and depth (half plies), and the PV
+// table its line is walked in.
+struct ThreadResult {
+    Move move = 0;
+    int score = 0;
+    int depth = 0;
+    const PvEntry* pv_table = nullptr;
+};
+// Whether result a is to be played rather than b: a proven mate for the side to move against a
+// longer or no mate, otherwise the deeper result, and at equal depth the better score.
+bool plays_before(const ThreadResult& a, const ThreadResult& b);
+// Each search thread's last completed iteration in the last search, the main thread's first,
+// into out (search_threads() entries), once stop_helpers has returned.
+void completed_iterations(ThreadResult* out);
+// The result of the last search to play and report, once stop_helpers has returned: the helper
+// whose last completed iteration plays before the main thread's (the first of them to do so
+// against every other), else the main thread's best line as it stands.
+ThreadResult best_thread_result();
+
+// The iterations of a search's root drivers, shared by its threads: a driver tells when it
+// starts the iteration of depth and when it leaves it, completed or not.
+void iteration_started(int depth);
+void iteration_left(int depth, bool completed);
+// The depth a helper searches next after completing the iteration of depth done (0 for none):
+// beyond the deepest iteration any thread has completed, the first depth that fewer than half
+// of the threads are searching. A helper leaves its iteration (IterationAbandoned) once another
+// thread has completed a deeper one, and takes the next depth from here.
+int helper_next_depth(int done);
 
 // Nodes the helpers have counted in the current or last search: exact once stop_helpers has
 // returned, up to one supervisor period per helper behind while they run.

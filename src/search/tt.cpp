@@ -452,8 +452,10 @@ Move tt_exact_move(uint64_t key, int score, int ply) {
     return 0;
 }
 
-const PvEntry* pv_find(uint64_t key) {
-    const PvEntry* bucket = pv_bucket(key);
+const PvEntry* pv_find(uint64_t key) { return pv_find(st.pv_table, key); }
+
+const PvEntry* pv_find(const PvEntry* pv_table, uint64_t key) {
+    const PvEntry* bucket = pv_table + (key & PV_MASK);
     for (int i = 0; i < TT_BUCKET_SIZE; ++i)
         if (bucket[i].key == key) return &bucket[i];
     return nullptr;

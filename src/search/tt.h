@@ -122,7 +122,10 @@ RootEntry tt_root_entry(uint64_t key);
 // The move of key's exact entry whose score, read at ply, is score; 0 when there is none.
 Move tt_exact_move(uint64_t key, int score, int ply);
 // The first PV slot holding key, or nullptr.
+// The first PV slot holding key, or nullptr: in the calling thread's PV table, or in the given
+// one (another thread's, once it has left its search).
 const PvEntry* pv_find(uint64_t key);
+const PvEntry* pv_find(const PvEntry* pv_table, uint64_t key);
 
 // The stores, made at the node whose result they hold (scores from the root as the search has
 // them; the entry keeps mates from its own position). Depths are half plies (8 bits), scores
