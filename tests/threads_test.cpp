@@ -457,10 +457,9 @@ TEST_F(QuietSearch, PlayedAndReportedResultIsOneThreadsCompletedIteration) {
         SCOPED_TRACE(fen);
         new_game();
         read_fen(fen);
-        parse_go("go depth 10");
         output_enabled = true;
         testing::internal::CaptureStdout();
-        run_go();
+        run_go(parse_go("go depth 10"));
         const std::string out = testing::internal::GetCapturedStdout();
         output_enabled = false;
 

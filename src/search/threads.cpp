@@ -248,6 +248,8 @@ int64_t total_tb_hits() {
     int64_t n = st.tb_hits;
     for (const Helper* h : pool().helpers) n += h->tb_hits.load(std::memory_order_relaxed);
     return n;
+}
+
 bool plays_before(const ThreadResult& a, const ThreadResult& b) {
     if (a.score > SCORE_MATE_ZONE || b.score > SCORE_MATE_ZONE) return a.score > b.score;
     if (a.depth != b.depth) return a.depth > b.depth;
