@@ -44,25 +44,6 @@ template <Colour Us> bool is_legal(Move m) {
     return legal;
 }
 
-// With several lines, the exact score of the made root move m, the i-th of the list, searched
-// to d: an aspiration window of 8 around the score of its line in the last pass, widened on
-// the failing side by a growing step until the score lands inside it. A move that had no line
-// then, the first two iterations and a mate score get the full window.
-template <Colour Them> int line_score(int i, Move m, int depth, int d, bool check) {
-    const int s = i < st.root_line_count && st.root_lines[i].move == m ? st.root_lines[i].score : SCORE_MATE;
-    if (depth < 6 || s < -SCORE_MATE_ZONE || s > SCORE_MATE_ZONE) return -search_pv<Them>(-SCORE_MATE, SCORE_MATE, d, check);
-    int alpha = s - 8 < -SCORE_MATE_ZONE ? -SCORE_MATE : s - 8;
-    int beta = s + 8 > SCORE_MATE_ZONE ? SCORE_MATE : s + 8;
-    int delta = 8;
-    for (;;) {
-        const int v = -search_pv<Them>(-beta, -alpha, d, check);
-        if (v <= alpha && alpha > -SCORE_MATE) alpha = std::max(alpha - delta, -SCORE_MATE);
-        else if (v >= beta && beta < SCORE_MATE) beta = std::min(beta + delta, SCORE_MATE);
-        else return v;
-        delta += delta / 2;
-    }
-}
-
 // One pass over the root list. With lines > 1 a move has to beat the lines-th best score of
 // the pass instead of the best to be searched again for an exact score, so that the best
 // `lines` moves all end the pass with exact scores at the head of the list.
@@ -85,9 +66,7 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth, int lines) {
         int d = depth - 2 + (check ? 1 : 0);
         st.events->root_move_started(depth, m, i + 1);
         int v;
-        if (lines > 1 && top_count < lines) {
-            v = line_score<Them>(i, m, depth, d, check);
-        } else if (depth <= 2 || best == SCORE_NONE) {
+        if (depth <= 2 || best == SCORE_NONE || (lines > 1 && top_count < lines)) {
             v = -search_pv<Them>(-beta, -alpha, d, check);
         } else {
             v = check ? (d > 7 ? -search_cut_check<Them>(-alpha, d) : -search_shallow_check<Them>(-alpha, d))
@@ -190,9 +169,8 @@ template <Colour Us> int keep_legal_root_moves(Move hash_move, const SearchLimit
     return kept;
 }
 
-// The passes of one iteration. Several lines take one pass with the full window, each line
-// with its own aspiration window inside it (line_score): one window around the best score
-// would leave the other lines failing low without a score.
+// The passes of one iteration. Several lines are searched with the full window: an aspiration
+// window around the best score would leave the other lines failing low without a score.
 template <Colour Us> void root_pass(int depth, int lines) {
     if (lines > 1)
         root_moves<Us>(-SCORE_MATE, SCORE_MATE, depth, lines);
