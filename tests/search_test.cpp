@@ -52,7 +52,7 @@ struct Trace {
     std::vector<Call> calls;
 };
 template <class F> Trace trace(F node) {
-    arm(node::search_ply());
+    arm(search_ply());
     const int score = node();
     disarm();
     return Trace{score, std::vector<Call>(calls, calls + count)};

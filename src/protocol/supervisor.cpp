@@ -4,7 +4,6 @@
 #include "protocol/protocol.h"
 #include "protocol/report.h"
 #include "search/root.h"
-#include "search/tablebase.h"
 #include "search/threads.h"
 
 void run_go(const GoLimits& go) {
@@ -19,7 +18,7 @@ void run_go(const GoLimits& go) {
     const int64_t elapsed = tick_us() - search_start_time;
     const bool several = st.root_line_count > 1;
     if (several && multi_pv > 1) send_lines(elapsed, multi_pv);
-    if (!several || played.drawn) send_pv_info(elapsed, st.best_score, played.pv_table ? played.pv_table : st.pv_table);
+    if (!several || played.drawn) send_pv_info(elapsed, st.best_score, played.pv_table);
     send_bestmove();
     restore_game_records();
     stop_helpers();

@@ -10,8 +10,6 @@
 #include "protocol/protocol.h"
 #include "protocol/supervisor.h"
 #include "search/search.h"
-#include "search/tablebase.h"
-#include "search/skill.h"
 #include "search/threads.h"
 #include "search/tt.h"
 

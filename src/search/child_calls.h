@@ -43,7 +43,7 @@ inline void arm(int ply) {
 inline void disarm() { armed = false; }
 
 inline Call* note_slow(Kind kind, bool same_side, int depth, int alpha, int bound, Move x) {
-    const int node_ply = node::search_ply() - (same_side ? 0 : 1);
+    const int node_ply = search_ply() - (same_side ? 0 : 1);
     if (node_ply != armed_ply || nested > 0 || count >= CAPACITY) return nullptr;
     calls[count] = Call{kind, same_side, depth, alpha, bound, same_side ? x : Move(bt.cur->move & 0x7FFF), 0};
     return &calls[count++];

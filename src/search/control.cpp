@@ -37,15 +37,6 @@ bool node_limit_reached() {
     return search_plan.nodes && !pondering && st.best_move && total_node_count() >= search_plan.nodes;
 }
 
-// Takes back every record above the root, moves and null moves alike.
-void unwind_to_root() {
-    PlyState* root = bt.ply_stack + 1;
-    while (bt.cur != root) {
-        if (bt.cur->move) unmake_move(bt.cur->move);
-        else unmake_null_move();
-    }
-}
-
 // A hard limit below this is checked every 256 white moves instead of every 4096, which can
 // take several milliseconds while a search starts on cold caches.
 constexpr int64_t SHORT_BUDGET = 50000;
@@ -154,7 +145,7 @@ SearchResult run_search(const GoLimits& go) {
     std::memcpy(game_records, bt.ply_stack, (game_root_index + 1) * sizeof(PlyState));
 
     // The game's keys, from the set-up position to the root.
-    const int root_index = int(bt.cur - bt.ply_stack);
+    const int root_index = game_root_index;
     for (int i = 0; i <= root_index; ++i) bt.rep_list[i] = bt.ply_stack[i].key;
     bt.rep_top = root_index;
     std::memcpy(game_keys, bt.rep_list, (root_index + 1) * sizeof(uint64_t));
@@ -211,13 +202,12 @@ SearchResult choose_move() {
     if (st.root_line_count > 1) {
         const bool drawn = !level.full;
         const int k = drawn ? choose_root_line(st.root_lines, st.root_line_count, level) : 0;
-        return {st.root_lines[k].move, st.root_lines[k].score, st.root_lines_depth, drawn, st.pv_table};
+        return {{st.root_lines[k].move, st.root_lines[k].score, st.root_lines_depth, st.pv_table}, drawn};
     }
     // One line is the best thread's: its move, score and depth, and its line in its own PV
     // table, which the helpers must have left before it is walked.
     stop_helpers();
-    const ThreadResult best = best_thread_result();
-    return {best.move, best.score, best.depth, false, best.pv_table};
+    return {best_thread_result(), false};
 }
 
 void restore_game_records() {

@@ -12,6 +12,7 @@
 
 #include "board/types.h"
 #include "search/root.h"
+#include "search/threads.h"
 
 constexpr int64_t TIME_UNLIMITED = 0x0FFFFFFFFFFFFFFFll;
 constexpr int DEPTH_UNLIMITED = 255;  // plies: no depth limit
@@ -85,12 +86,10 @@ inline uint64_t game_keys[REP_LIST_SIZE];
 inline int game_key_count = 0;
 
 // The move a search settled on and what it knows of it.
-struct SearchResult {
-    Move move = 0;  // 0: no legal move
-    int score = 0;
-    int depth = 0;  // half plies
-    bool drawn = false;  // a strength level drew it among the root lines
-    const PvEntry* pv_table = nullptr;  // where its line is walked: the PV table of the thread that found it
+// A thread's result (move 0: no legal move; its line walked in the PV table of the thread that
+// found it), and whether a strength level drew it among the root lines.
+struct SearchResult : ThreadResult {
+    bool drawn = false;
 };
 
 // Searches the current position under go to its end: the set-up at the root, the root driver

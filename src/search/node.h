@@ -89,8 +89,6 @@ inline int move_gain(Move m) {
 // ---------------------------------------------------------------------------------------
 // Entry tests
 
-// Distance of cur from the root record.
-inline int search_ply() { return int(bt.cur - (bt.ply_stack + 1)); }
 // Score of being mated here.
 inline int mated_score() { return search_ply() - SCORE_MATE; }
 
@@ -277,13 +275,15 @@ inline bool tb_probe_wanted(int depth) {
 // TB_UPPER with *score when the search goes on for a mate beyond a win or loss, and TB_NONE
 // when the position is not in the tables.
 enum TbVerdict : int { TB_NONE, TB_ENDS, TB_LOWER, TB_UPPER };
+// The depth a tablebase result is stored with: deeper than the search that asked, since no
+// search can better the tables' own result.
+inline int tb_entry_depth(int depth) { return std::min(depth + 12, 250); }
 inline TbVerdict tb_probe_node(int alpha, int beta, int depth, int& score) {
     const int outcome = probe_wdl();
     if (outcome == TB_OUTCOME_FAILED) return TB_NONE;
     ++st.tb_hits;
     const int v = tb_score(outcome, search_ply());
-    // Deeper than the search that asked: no search can better the tables' own result.
-    const int d = std::min(depth + 12, 250);
+    const int d = tb_entry_depth(depth);
     score = v;
     if (v == 0) {
         tt_store_exact(0, d, 0);

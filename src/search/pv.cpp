@@ -145,13 +145,13 @@ template <Colour Us> int search_pv_in_tables(int alpha, int beta, int depth, boo
     case TB_LOWER: {
         const int s = search_pv_node<Us>(std::max(alpha, v), beta, depth, in_check);
         if (s > v) return s;
-        tt_store_exact(0, std::min(depth + 12, 250), v);
+        tt_store_exact(0, tb_entry_depth(depth), v);
         return v;
     }
     case TB_UPPER: {
         const int s = search_pv_node<Us>(alpha, std::min(beta, v), depth, in_check);
         if (s < v) return s;
-        tt_store_exact(0, std::min(depth + 12, 250), v);
+        tt_store_exact(0, tb_entry_depth(depth), v);
         return v;
     }
     default: return search_pv_node<Us>(alpha, beta, depth, in_check);

@@ -199,9 +199,7 @@ template <Colour Us> void root_search(const SearchLimits& limits) {
         st.best_score = exact_score;
         st.best_move = exact_move;
         st.best_depth = exact_depth;
-        st.done_move = exact_move;
-        st.done_score = exact_score;
-        st.done_depth = exact_depth;
+        complete_iteration(exact_depth);
         last_search_full = false;
         int beta = exact_score - 50;
         const int v = in_check ? search_excluded_check<Us>(beta, previous_depth - 6, exact_move)
@@ -245,7 +243,6 @@ template <Colour Us> void helper_root_search(const SearchLimits& limits) {
     const int kept = keep_legal_root_moves<Us>(tt_hash_move(bt.cur->key), limits);
     if (kept == 0) return;
     const int lines = std::min({limits.lines, kept, MAX_ROOT_LINES});
-    PlyState* const root = bt.cur;
     for (int depth = helper_next_depth(0); depth <= 250; depth = helper_next_depth(st.done_depth)) {
         st.score_dropping = false;
         st.root_research = false;
@@ -254,10 +251,7 @@ template <Colour Us> void helper_root_search(const SearchLimits& limits) {
             root_pass<Us>(depth, lines);
         } catch (const IterationAbandoned&) {
             iteration_left(depth, false);
-            while (bt.cur != root) {
-                if (bt.cur->move) unmake_move(bt.cur->move);
-                else unmake_null_move();
-            }
+            unwind_to_root();
             // The next iteration's window centres on the last completed score, not on a bound
             // the abandoned pass may have left.
             if (st.done_move) {

@@ -116,6 +116,19 @@ inline void search_make_null() {
     make_null_move();
 }
 
+// Plies of the current record from the root record (ply 1 of the stack, where
+// start_search_thread puts the root): the ply of every store, probe and mate score.
+inline int search_ply() { return int(bt.cur - (bt.ply_stack + 1)); }
+
+// Takes back every record above the root, moves and null moves alike.
+inline void unwind_to_root() {
+    PlyState* const root = bt.ply_stack + 1;
+    while (bt.cur != root) {
+        if (bt.cur->move) unmake_move(bt.cur->move);
+        else unmake_null_move();
+    }
+}
+
 // Sets the calling thread on a root for a new search: the board floor's position and records
 // (see BoardThread::start_at_root), zero node counts, the period hook and its mask, its event
 // handlers, no best line yet and a fresh history.

@@ -325,7 +325,7 @@ void store_bound(uint64_t key, Move move, int depth, int score) {
     const uint32_t lock = tt_lock(key);
     const unsigned d = unsigned(depth) & 255;
     const uint16_t m = uint16_t(move & 0x7FFF);
-    score = score_to_table(score, tt_ply());
+    score = score_to_table(score, search_ply());
     TransEntry* bucket = written_bucket(key);
     TransEntry* victim = bucket;
     unsigned best = 0;
@@ -434,7 +434,7 @@ RootEntry tt_root_entry(uint64_t key) {
         if (e.lock != lock) continue;
         if (e.flags & TT_EXACT) {
             r.exact_move = e.move;
-            r.exact_score = score_from_table(e.score_upper, tt_ply());
+            r.exact_score = score_from_table(e.score_upper, search_ply());
             r.exact_depth = e.depth_lower;
         }
         tt_take_hash_move(e, hash_depth, r.hash_move);
@@ -471,7 +471,7 @@ void tt_store_exact(Move move, int depth, int score) {
     const uint64_t key = bt.cur->key;
     const uint32_t lock = tt_lock(key);
     const unsigned d = unsigned(depth) & 255;
-    score = score_to_table(score, tt_ply());
+    score = score_to_table(score, search_ply());
     TransEntry* bucket = written_bucket(key);
     TransEntry* victim = bucket;
     unsigned best = 0;
@@ -519,6 +519,6 @@ void pv_store(Move move, int depth, int score) {
     victim->key = key;
     victim->depth = uint8_t(depth);
     victim->move = uint16_t(move & 0x7FFF);
-    victim->score = score_to_table(score, tt_ply());
+    victim->score = score_to_table(score, search_ply());
     victim->age = uint8_t(tt_age);
 }

@@ -86,8 +86,6 @@ inline int score_from_table(int stored, int ply) {
     if (stored <= -SCORE_MATE_ZONE) return stored + ply > -SCORE_MATE ? stored + ply : -SCORE_MATE;
     return stored;
 }
-// Plies of the current record from the root record: the ply of every store and probe.
-inline int tt_ply() { return int(bt.cur - (bt.ply_stack + 1)); }
 
 // The four entries of key's bucket, and the PV bucket.
 inline TransEntry* tt_bucket(uint64_t key) { return trans_table + (uint32_t(key) & tt_mask); }
