@@ -205,6 +205,10 @@ TEST(Analysis, MultiPvLinesInScoreOrder) {
         {"position startpos moves e2e4 e7e5 g1f3 b8c6", 3, 3},
         {"position fen 7k/8/8/8/8/8/6q1/7K w - - 0 1", 4, 1},
         {"position fen k7/8/8/8/8/p7/P6P/K7 w - - 0 1", 5, 3},
+        // Lines whose scores move by hundreds from one depth to the next, and moves that
+        // enter the lines from below: each line's window has to widen until it holds.
+        {"position fen 7k/6R1/7P/3n1K2/8/8/8/8 w - - 29 103", 3, 3},
+        {"position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3, 3},
     };
     for (const auto& r : rows) {
         const std::string position = r.position;

@@ -268,6 +268,37 @@ TEST(Root, ChosenMovesAndSeveralLines) {
     }
 }
 
+// Every line of a search for several lines ends with an exact score, also where the scores
+// move by hundreds from one depth to the next or a move enters the lines from below: the table
+// holds the position after each line's move as exact at the last pass's depth, with that score.
+TEST(Root, SeveralLinesEndWithExactScores) {
+    const char* fens[] = {
+        "7k/6R1/7P/3n1K2/8/8/8/8 w - - 29 103",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 7",
+        "2r5/3n1k2/p1bp2pP/2p2p2/2P1pP2/P3P1KP/1R1P4/3BN3 b - - 0 30",
+    };
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        new_game();
+        multi_pv = 3;
+        silent_go(fen, "go depth 9");
+        multi_pv = 1;
+        ASSERT_EQ(st.root_line_count, 3);
+        const RootLine lines[3] = {st.root_lines[0], st.root_lines[1], st.root_lines[2]};
+        for (const RootLine& line : lines) {
+            char text[8];
+            SCOPED_TRACE(move_text(line.move, text));
+            read_fen(fen);
+            play(line.move);
+            const RootEntry entry = tt_root_entry(bt.cur->key);
+            EXPECT_EQ(entry.exact_score, -line.score);
+            EXPECT_GE(entry.exact_depth, 9 * 2 - 2);
+        }
+    }
+    new_game();
+}
+
 // A new game leaves the next search nothing of the last: the same search after a new game and
 // an unrelated search in between visits exactly the nodes it visited before.
 TEST(Root, ANewGameLeavesNoStaleEntries) {

@@ -44,6 +44,29 @@ template <Colour Us> bool is_legal(Move m) {
     return legal;
 }
 
+// With several lines, the exact score of the made root move m, the i-th of the list, searched
+// to d: within an aspiration window around the score of its line in the last pass when it had
+// that line, with the full window otherwise.
+template <Colour Them> int line_score(int i, Move m, int depth, int d, bool check) {
+    const bool had_line = i < st.root_line_count && st.root_lines[i].move == m;
+    return aspiration(
+        had_line ? st.root_lines[i].score : SCORE_MATE, depth,
+        [d, check](int alpha, int beta) { return -search_pv<Them>(-beta, -alpha, d, check); }, [](int, ScoreBound) {});
+}
+
+// With several lines, the score of the made root move that beat alpha, the lowest line so far,
+// in the null-window search: searched to d within a window above alpha whose upper bound grows
+// by a growing step while it fails high; at most alpha when it fails low.
+template <Colour Them> int score_above(int alpha, int d, bool check) {
+    int beta = std::min(alpha + 8, SCORE_MATE), delta = 8;
+    for (;;) {
+        const int v = -search_pv<Them>(-beta, -alpha, d, check);
+        if (v < beta || beta == SCORE_MATE) return v;
+        beta = std::min(beta + delta, SCORE_MATE);
+        delta += delta / 2;
+    }
+}
+
 // One pass over the root list. With lines > 1 a move has to beat the lines-th best score of
 // the pass instead of the best to be searched again for an exact score, so that the best
 // `lines` moves all end the pass with exact scores at the head of the list.
@@ -66,7 +89,9 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth, int lines) {
         int d = depth - 2 + (check ? 1 : 0);
         st.events->root_move_started(depth, m, i + 1);
         int v;
-        if (depth <= 2 || best == SCORE_NONE || (lines > 1 && top_count < lines)) {
+        if (lines > 1 && top_count < lines) {
+            v = line_score<Them>(i, m, depth, d, check);
+        } else if (depth <= 2 || best == SCORE_NONE) {
             v = -search_pv<Them>(-beta, -alpha, d, check);
         } else {
             v = check ? (d > 7 ? -search_cut_check<Them>(-alpha, d) : -search_shallow_check<Them>(-alpha, d))
@@ -74,7 +99,7 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth, int lines) {
             if (v > alpha) {
                 st.root_research = true;
                 st.easy_move = false;
-                v = -search_pv<Them>(-beta, -alpha, d, check);
+                v = lines > 1 ? score_above<Them>(alpha, d, check) : -search_pv<Them>(-beta, -alpha, d, check);
                 if (v <= alpha) v = alpha;
             } else {
                 v = alpha;
@@ -169,8 +194,9 @@ template <Colour Us> int keep_legal_root_moves(Move hash_move, const SearchLimit
     return kept;
 }
 
-// The passes of one iteration. Several lines are searched with the full window: an aspiration
-// window around the best score would leave the other lines failing low without a score.
+// The passes of one iteration. Several lines take one pass with the full window, since a
+// window around the best score would leave the other lines failing low without a score; each
+// line's own search has a window of its own inside it (line_score, score_above).
 template <Colour Us> void root_pass(int depth, int lines) {
     if (lines > 1)
         root_moves<Us>(-SCORE_MATE, SCORE_MATE, depth, lines);

@@ -53,38 +53,43 @@ struct SearchLimits {
 // table move above all. Other moves keep their plain code.
 uint32_t root_order_key(Move m, Move hash_move);
 
-// One iteration of the given depth from the last score s. Shallow iterations and mate
-// scores get one full-window pass; otherwise an aspiration window of 8 around s widens the
-// failing bound by a growing step until a pass lands inside it. pass(alpha, beta) runs one
-// pass over the root list and returns its score.
+// The score of a search at the given depth expected near s. Shallow depths and mate scores
+// get one full-window search; otherwise an aspiration window of 8 around s widens the failing
+// bound by a growing step until the result lands inside it. search(alpha, beta) runs one
+// search; failed(v, bound) hears the result of each try that fell outside its window.
 //
-// A widened bound stops at the mate bound. best_score, which the final report shows when the
-// search stops during the next pass, takes the failed pass's score as a bound (best_bound)
-// only up to the edge of the mate scores: a bound is no mate found, and beyond the mate bound
-// it would print as a mate for the wrong side.
-template <class Pass> void root_iteration(int s, int depth, Pass&& pass) {
-    if (depth < 14 || s < -SCORE_MATE_ZONE || s > SCORE_MATE_ZONE) {
-        pass(-SCORE_MATE, SCORE_MATE);
-        return;
-    }
+// A widened bound stops at the mate bound.
+template <class Search, class Failed> int aspiration(int s, int depth, Search&& search, Failed&& failed) {
+    if (depth < 14 || s < -SCORE_MATE_ZONE || s > SCORE_MATE_ZONE) return search(-SCORE_MATE, SCORE_MATE);
     int alpha = s - 8 < -SCORE_MATE_ZONE ? -SCORE_MATE : s - 8;
     int beta = s + 8 > SCORE_MATE_ZONE ? SCORE_MATE : s + 8;
     int delta = 8;
     for (;;) {
-        const int v = pass(alpha, beta);
+        const int v = search(alpha, beta);
         if (v <= alpha && alpha > -SCORE_MATE) {
             alpha = std::max(alpha - delta, -SCORE_MATE);
-            st.best_score = std::max(v, -SCORE_MATE_ZONE);
-            st.best_bound = BOUND_UPPER;
+            failed(v, BOUND_UPPER);
         } else if (v >= beta && beta < SCORE_MATE) {
             beta = std::min(beta + delta, SCORE_MATE);
-            st.best_score = std::min(v, SCORE_MATE_ZONE);
-            st.best_bound = BOUND_LOWER;
+            failed(v, BOUND_LOWER);
         } else {
-            return;
+            return v;
         }
         delta += delta / 2;
     }
+}
+
+// One iteration of the given depth from the last score s: pass(alpha, beta) runs one pass over
+// the root list within the aspiration window and returns its score.
+//
+// best_score, which the final report shows when the search stops during the next pass, takes
+// a failed pass's score as a bound (best_bound) only up to the edge of the mate scores: a bound
+// is no mate found, and beyond the mate bound it would print as a mate for the wrong side.
+template <class Pass> void root_iteration(int s, int depth, Pass&& pass) {
+    aspiration(s, depth, pass, [](int v, ScoreBound bound) {
+        st.best_score = std::clamp(v, -SCORE_MATE_ZONE, SCORE_MATE_ZONE);
+        st.best_bound = bound;
+    });
 }
 
 // Thrown inside a helper's search when another thread has completed an iteration deeper than
