@@ -10,10 +10,10 @@
 #include "eval/evaluate.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
-#include "protocol/moves.h"
+#include "engine/moves.h"
 #include "tools/commands.h"
 
-int run_eval(int argc, char** argv) {
+int run_eval(Engine&, int argc, char** argv) {
     if (argc < 1) {
         std::fprintf(stderr, "usage: velkaro-tool eval \"<FEN>\"|startpos [moves m1 m2 ...]\n");
         return 1;

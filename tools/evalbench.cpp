@@ -8,7 +8,7 @@
 
 #include "board/types.h"
 #include "eval/evaluate.h"
-#include "protocol/fen.h"
+#include "engine/fen.h"
 #include "tools/commands.h"
 
 namespace {
@@ -36,7 +36,7 @@ struct Snapshot {
 
 }  // namespace
 
-int run_evalbench(int argc, char** argv) {
+int run_evalbench(Engine&, int argc, char** argv) {
     const long rounds = argc >= 1 ? std::strtol(argv[0], nullptr, 10) : 200000;
     if (rounds <= 0) {
         std::fprintf(stderr, "usage: velkaro-tool evalbench [rounds]\n");

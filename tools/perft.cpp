@@ -10,8 +10,8 @@
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "eval/evaluate.h"
-#include "protocol/fen.h"
-#include "protocol/moves.h"
+#include "engine/fen.h"
+#include "engine/moves.h"
 #include "tools/commands.h"
 
 namespace {
@@ -77,14 +77,14 @@ uint64_t perft_side_to_move(int depth) {
 const char* position_problem() {
     if (popcount(bt.board.piece_bb[W_KING]) != 1 || popcount(bt.board.piece_bb[B_KING]) != 1)
         return "each side needs exactly one king";
-    if (position_error_count) return "the set-up reported errors";
+    if (last_setup.errors) return "the set-up reported errors";
     const Bitboard waiting_king_checkers = bt.board.white_to_move ? bt.cur->black_king_checkers : bt.cur->white_king_checkers;
     if (waiting_king_checkers) return "the side not to move is in check";
     return nullptr;
 }
 }  // namespace
 
-int run_perft(int argc, char** argv) {
+int run_perft(Engine&, int argc, char** argv) {
     const bool make_leaves = argc > 0 && std::strcmp(argv[0], "--make") == 0;
     if (make_leaves) --argc, ++argv;
     if (argc != 2) {

@@ -4,6 +4,8 @@
 
 #include "protocol/bench.h"
 #include "protocol/protocol.h"
+#include "search/threads.h"
+#include "search/tt.h"
 #include "tools/commands.h"
 
 namespace {
@@ -40,8 +42,12 @@ int main(int argc, char** argv) {
     }
     for (const ToolCommand& c : commands) {
         if (c.run && std::strcmp(argv[1], c.name) == 0) {
-            init_engine();
-            return c.run(argc - 2, argv + 2);
+            static Engine engine;  // large: kept off the stack
+            init_engine(engine);
+            const int status = c.run(engine, argc - 2, argv + 2);
+            end_helpers();
+            tt_stop_faulting();
+            return status;
         }
     }
     std::fprintf(stderr, "velkaro-tool: unknown command '%s'\n", argv[1]);

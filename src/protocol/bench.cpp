@@ -8,12 +8,11 @@
 #include <cstring>
 
 #include "board/types.h"
+#include "engine/fen.h"
+#include "engine/game.h"
+#include "engine/go.h"
 #include "protocol/bench.h"
-#include "protocol/fen.h"
-#include "protocol/go.h"
-#include "protocol/input.h"
-#include "protocol/protocol.h"
-#include "protocol/supervisor.h"
+#include "protocol/go_command.h"
 #include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/tt.h"
@@ -67,7 +66,7 @@ bool read_argument(const char* text, const char* what, long lo, long hi, int& ou
 }
 }  // namespace
 
-int run_bench(int argc, char** argv) {
+int run_bench(Engine& engine, int argc, char** argv) {
     if (argc > 4) {
         std::fprintf(stderr, "bench: at most four arguments: [depth] [threads] [hash] [tablebase path]\n");
         return 2;
@@ -76,33 +75,33 @@ int run_bench(int argc, char** argv) {
     if (argc > 0 && !read_argument(argv[0], "depth", 1, 40, depth)) return 2;
     if (argc > 1 && !read_argument(argv[1], "threads", 1, MAX_SEARCH_THREADS, threads)) return 2;
     if (argc > 2 && !read_argument(argv[2], "hash", 4, 16384, hash)) return 2;
-    if (hash) set_hash_size(hash);
+    if (hash) set_hash_size(engine.settings.hash_mb = hash);
     // With a tablebase path the searches probe those tables, and the hits are counted too.
     const bool tables = argc > 3;
-    if (tables) load_syzygy(argv[3]);
+    if (tables) load_syzygy((engine.settings.syzygy.path = argv[3]).c_str());
     set_search_threads(threads);
+    engine.settings.threads = search_threads();
     // A fresh table's pages are handed over on first touch. Take them all now, outside the timed
     // searches, so that the speed figure is the search's alone.
     std::memset(trans_table, 0, tt_entries * sizeof(TransEntry));
-    output_enabled = false;
-    supervisor_reads_input = false;
+    // The searches report nothing: the reporter's defaults say nothing.
+    const Reporter quiet;
     char line[32];
     std::snprintf(line, sizeof line, "go depth %d", depth);
     int64_t total = 0, hits = 0;
     // Only the searches are timed, not the new game that clears the tables before each.
     std::chrono::steady_clock::duration searching{};
     for (const char* fen : bench_positions) {
-        new_game();
+        new_game(engine.game);
         const auto start = std::chrono::steady_clock::now();
         read_fen(fen);
-        run_go(parse_go(line));
+        go(engine, parse_go(line), quiet);
         searching += std::chrono::steady_clock::now() - start;
         total += total_node_count();
         hits += total_tb_hits();
     }
     const int64_t micros = std::chrono::duration_cast<std::chrono::microseconds>(searching).count();
     const int64_t elapsed = micros / 1000;
-    output_enabled = true;
     end_helpers();
     // The node count and the speed come last, where distributed testing reads them.
     if (tables) std::printf("Tablebases: %d\nTablebase hits: %" PRId64 "\n", syzygy_table_count(), hits);

@@ -2,7 +2,9 @@
 // `velkaro bench` and `velkaro-tool bench`.
 #pragma once
 
+#include "engine/engine.h"
+
 // Arguments [depth] [threads] [hash]: depth 9, one thread and the current table by default.
 // Prints the totals, ending with the node count and then the speed, and returns the exit status:
 // 0, or 2 (after a message on standard error) for a bad argument. Reads no input.
-int run_bench(int argc, char** argv);
+int run_bench(Engine& engine, int argc, char** argv);

@@ -5,6 +5,8 @@
 
 #include "protocol/bench.h"
 #include "protocol/protocol.h"
+#include "search/threads.h"
+#include "search/tt.h"
 
 namespace {
 void print_usage(std::FILE* to) {
@@ -16,19 +18,28 @@ void print_usage(std::FILE* to) {
                  "       velkaro --help           this text\n"
                  "       velkaro --version        the name and version\n");
 }
+
+// The threads the engine started (helpers, the table's fault-in) end before the program does.
+int finish(int status) {
+    end_helpers();
+    tt_stop_faulting();
+    return status;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+    static Engine engine;  // large: kept off the stack
     if (argc < 2) {
         print_banner();
-        init_engine();
-        for (;;) read_command();
+        init_engine(engine);
+        run_uci(engine);
+        return finish(0);
     }
     if (std::strcmp(argv[1], "bench") == 0) {
-        init_engine();
-        const int status = run_bench(argc - 2, argv + 2);
+        init_engine(engine);
+        const int status = run_bench(engine, argc - 2, argv + 2);
         if (status == 2) print_usage(stderr);
-        return status;
+        return finish(status);
     }
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         print_usage(stdout);

@@ -4,10 +4,9 @@
 #include <charconv>
 #include <cstring>
 
-#include "protocol/go.h"
-#include "protocol/protocol.h"
-#include "search/skill.h"
-#include "search/tablebase.h"
+#include "engine/game.h"
+#include "engine/settings.h"
+#include "protocol/syzygy.h"
 #include "search/threads.h"
 #include "search/tt.h"
 
@@ -17,32 +16,38 @@ using enum OptionType;
 // The options in the order the listing shows them; a new option is a new row here.
 const UciOption OPTIONS[] = {
     {.name = "Hash", .type = SPIN, .default_value = "64", .min = 4, .max = 16384,
-     .apply = [](const OptionValue& v) { set_hash_size(int(v.number)); }},
+     .apply = [](Engine& e, const OptionValue& v) {
+         e.settings.hash_mb = int(v.number);
+         set_hash_size(e.settings.hash_mb);
+     }},
     // go ponder is what makes the engine ponder; the option only tells the interface it may ask.
     {.name = "Ponder", .type = CHECK, .default_value = "false"},
     {.name = "MultiPV", .type = SPIN, .default_value = "1", .min = 1, .max = 256,
-     .apply = [](const OptionValue& v) { multi_pv = int(v.number); }},
+     .apply = [](Engine& e, const OptionValue& v) { e.settings.multi_pv = int(v.number); }},
     {.name = "Move Overhead", .type = SPIN, .default_value = "0", .min = 0, .max = 5000,
-     .apply = [](const OptionValue& v) { move_overhead_ms = int(v.number); }},
+     .apply = [](Engine& e, const OptionValue& v) { e.settings.move_overhead_ms = int(v.number); }},
     {.name = "UCI_Chess960", .type = CHECK, .default_value = "false",
-     .apply = [](const OptionValue& v) { uci_chess960 = v.number != 0; }},
+     .apply = [](Engine& e, const OptionValue& v) { e.settings.chess960 = v.number != 0; }},
     {.name = "Threads", .type = SPIN, .default_value = "1", .min = 1, .max = MAX_SEARCH_THREADS,
-     .apply = [](const OptionValue& v) { set_search_threads(int(v.number)); }},
-    {.name = "Clear Hash", .type = BUTTON, .apply = [](const OptionValue&) { clear_search_tables(); }},
+     .apply = [](Engine& e, const OptionValue& v) {
+         set_search_threads(int(v.number));
+         e.settings.threads = search_threads();
+     }},
+    {.name = "Clear Hash", .type = BUTTON, .apply = [](Engine& e, const OptionValue&) { clear_search_tables(e.game); }},
     {.name = "SyzygyPath", .type = STRING, .default_value = "",
-     .apply = [](const OptionValue& v) { set_syzygy_path(v.text); }},
+     .apply = [](Engine& e, const OptionValue& v) { set_syzygy_path(e, v.text); }},
     {.name = "SyzygyProbeDepth", .type = SPIN, .default_value = "1", .min = 1, .max = 100,
-     .apply = [](const OptionValue& v) { syzygy_probe_depth = int(v.number); }},
+     .apply = [](Engine& e, const OptionValue& v) { e.settings.syzygy.probe_depth = int(v.number); }},
     {.name = "Syzygy50MoveRule", .type = CHECK, .default_value = "true",
-     .apply = [](const OptionValue& v) { syzygy_rule50 = v.number != 0; }},
+     .apply = [](Engine& e, const OptionValue& v) { e.settings.syzygy.rule50 = v.number != 0; }},
     {.name = "SyzygyProbeLimit", .type = SPIN, .default_value = "7", .min = 0, .max = 7,
-     .apply = [](const OptionValue& v) { set_syzygy_probe_limit(int(v.number)); }},
+     .apply = [](Engine& e, const OptionValue& v) { e.settings.syzygy.probe_limit = int(v.number); }},
     {.name = "Skill Level", .type = SPIN, .default_value = "20", .min = 0, .max = SKILL_LEVEL_FULL,
-     .apply = [](const OptionValue& v) { set_skill_level(int(v.number)); }},
+     .apply = [](Engine& e, const OptionValue& v) { e.settings.level.skill = int(v.number); }},
     {.name = "UCI_LimitStrength", .type = CHECK, .default_value = "false",
-     .apply = [](const OptionValue& v) { set_limit_strength(v.number != 0); }},
+     .apply = [](Engine& e, const OptionValue& v) { e.settings.level.limit_strength = v.number != 0; }},
     {.name = "UCI_Elo", .type = SPIN, .default_value = "2400", .min = LEVEL_ELO_MIN, .max = LEVEL_ELO_MAX,
-     .apply = [](const OptionValue& v) { set_level_elo(int(v.number)); }},
+     .apply = [](Engine& e, const OptionValue& v) { e.settings.level.elo = int(v.number); }},
 };
 
 char lower(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
@@ -65,7 +70,7 @@ bool read_integer(const char* text, int64_t& out) {
 }
 
 // Checks value against the row and applies it; false (and nothing applied) when it does not fit.
-bool apply_value(const UciOption& row, const char* value) {
+bool apply_value(Engine& engine, const UciOption& row, const char* value) {
     OptionValue v;
     const size_t n = std::strlen(value);
     switch (row.type) {
@@ -82,16 +87,8 @@ bool apply_value(const UciOption& row, const char* value) {
         break;
     case BUTTON:
         break;
-    case COMBO: {
-        const char* const* match = nullptr;
-        for (const char* const& allowed : row.values)
-            if (same_text(value, n, allowed)) match = &allowed;
-        if (!match) return false;
-        v.text = *match;
-        break;
     }
-    }
-    if (row.apply) row.apply(v);
+    if (row.apply) row.apply(engine, v);
     return true;
 }
 }  // namespace
@@ -99,18 +96,16 @@ bool apply_value(const UciOption& row, const char* value) {
 std::span<const UciOption> uci_options() { return OPTIONS; }
 
 std::string option_line(const UciOption& option) {
-    static constexpr const char* type_names[] = {"spin", "check", "string", "button", "combo"};
+    static constexpr const char* type_names[] = {"spin", "check", "string", "button"};
     std::string line = std::string("option name ") + option.name + " type " + type_names[int(option.type)];
     if (option.type == BUTTON) return line;
     line += " default ";
     line += option.type == STRING && !*option.default_value ? "<empty>" : option.default_value;
     if (option.type == SPIN) line += " min " + std::to_string(option.min) + " max " + std::to_string(option.max);
-    if (option.type == COMBO)
-        for (const char* v : option.values) line += std::string(" var ") + v;
     return line;
 }
 
-bool set_option(std::span<const UciOption> rows, const char* args) {
+bool set_option(Engine& engine, std::span<const UciOption> rows, const char* args) {
     if (std::strncmp(args, "name ", 5) != 0) return false;
     const char* name = args + 5;
     // The name runs to the first word "value" (a name may hold spaces) or to the end.
@@ -127,16 +122,16 @@ bool set_option(std::span<const UciOption> rows, const char* args) {
         if (!same_text(name, size_t(name_end - name), row.name)) continue;
         // A button takes no value, and a string without one is empty (interfaces send an empty
         // string so); every other type needs one.
-        if (row.type == BUTTON) return apply_value(row, "");
-        if (row.type == STRING && !value) return apply_value(row, "");
-        return value && apply_value(row, value);
+        if (row.type == BUTTON) return apply_value(engine, row, "");
+        if (row.type == STRING && !value) return apply_value(engine, row, "");
+        return value && apply_value(engine, row, value);
     }
     return false;
 }
 
-void apply_option_defaults() {
+void apply_option_defaults(Engine& engine) {
     // An empty string is what such an option holds at start-up already: applying it would only
     // answer for nothing (an empty tablebase path says it found no table).
     for (const UciOption& row : OPTIONS)
-        if (row.type != BUTTON && !(row.type == STRING && !*row.default_value)) apply_value(row, row.default_value);
+        if (row.type != BUTTON && !(row.type == STRING && !*row.default_value)) apply_value(engine, row, row.default_value);
 }

@@ -6,10 +6,12 @@
 #include <span>
 #include <string>
 
-enum class OptionType { SPIN, CHECK, STRING, BUTTON, COMBO };
+#include "engine/engine.h"
+
+enum class OptionType { SPIN, CHECK, STRING, BUTTON };
 
 // A value that passed its row's checks. spin: number; check: number 1 or 0; string: text (the
-// value as given, `<empty>` read as nothing); combo: text, spelt as in the row; button: nothing.
+// value as given, `<empty>` read as nothing); button: nothing.
 struct OptionValue {
     int64_t number = 0;
     const char* text = "";
@@ -20,8 +22,8 @@ struct UciOption {
     OptionType type;
     const char* default_value = "";  // as listed; start-up applies it through the same checks
     int64_t min = 0, max = 0;        // spin: the bounds, both allowed
-    std::span<const char* const> values = {};  // combo: the values allowed
-    void (*apply)(const OptionValue&) = nullptr;
+    // Puts the value into the engine's settings and does what it takes to apply it.
+    void (*apply)(Engine&, const OptionValue&) = nullptr;
 };
 
 // The engine's options in listing order.
@@ -35,7 +37,7 @@ std::string option_line(const UciOption& option);
 // already single): "name <id> [value <x>]". The name matches a row's in any case; a value of
 // the wrong form or outside the bounds, or an unknown name, changes nothing. True when a row
 // applied a value.
-bool set_option(std::span<const UciOption> rows, const char* args);
+bool set_option(Engine& engine, std::span<const UciOption> rows, const char* args);
 
 // Applies every row's default, as start-up does (buttons are not pressed).
-void apply_option_defaults();
+void apply_option_defaults(Engine& engine);

@@ -1,30 +1,26 @@
-// What the protocol front end offers the rest of the engine: start-up, the command loop
-// and dispatcher, and the flags the other subsystems read.
+// What the protocol front end offers the developer tool and the tests: start-up and the UCI
+// session on standard input and output.
 #pragma once
 
-#include <cstdint>
+#include <string>
 
-#include "search/control.h"  // search_running and pondering: the search's state the commands read
+#include "engine/engine.h"
 
 // The name and version, as the banner and `velkaro --version` print it.
 inline constexpr char engine_name[] = "Velkaro 0085 TA 01 x64";
 
-inline bool position_ready = false;    // the position set-up has run
-inline bool new_game_pending = false;  // set by new_game, cleared when a search starts
-inline bool uci_chess960 = false;      // UCI_Chess960: castling is read and written as king takes rook
-
-// Start-up steps after the banner: every table in its order, then new_game.
-void init_engine();
+// Start-up steps after the banner: every table in its order, the options' defaults, then a
+// new game.
+void init_engine(Engine& engine);
 void print_banner();
-void new_game();
-// Empties what searches leave behind, as a new game does: the transposition and PV tables,
-// the pawn table, the evaluation caches and the history, the helper threads' included.
-void clear_search_tables();
 
-void read_command();
-void dispatch_command(char* line);
-void send_id();
-void send_ready();
-// The SyzygyPath option: loads the tables of a ':'-separated list of directories ("<empty>"
-// or nothing for none) and says in one info string line how many it found, up to how many men.
-void set_syzygy_path(const char* path);
+// The UCI session until quit or the end of input. This thread runs the commands, in the order
+// sent; a reader thread reads the lines and hands each to the dispatcher, which acts at once on
+// stop, ponderhit and quit (and, while a search is pending, isready and uci) and keeps every
+// other line for this thread. At the end of input the commands kept still run, and a search
+// that would wait for stop or ponderhit is stopped.
+void run_uci(Engine& engine);
+
+// Carries out one command line (white space normalised) on the engine, on the engine's thread:
+// what the dispatcher keeps comes here in order; the tests and the fuzzer call it directly.
+void run_command(Engine& engine, const std::string& line);

@@ -10,8 +10,9 @@
 #include "board/make_move.h"
 #include "board/see.h"
 #include "eval/evaluate.h"
+#include "engine/moves.h"
 #include "protocol/input.h"
-#include "protocol/moves.h"
+#include "search/clock.h"
 #include "search/root.h"
 #include "search/tablebase.h"
 #include "search/threads.h"
@@ -32,9 +33,9 @@ int64_t per_second(int64_t nodes, int64_t elapsed) {
 }
 
 // " tbhits N" for every thread's probes while tables are loaded, else nothing.
-const char* tb_hits_text(char* buffer) {
+const char* tb_hits_text(const SearchInfo& info, char* buffer) {
     buffer[0] = 0;
-    if (syzygy_table_count() > 0) std::snprintf(buffer, 32, " tbhits %" PRId64, total_tb_hits());
+    if (info.tables_loaded) std::snprintf(buffer, 32, " tbhits %" PRId64, total_tb_hits());
     return buffer;
 }
 
@@ -57,7 +58,7 @@ constexpr int MAX_PV_MOVES = 250;
 
 // Whether ponder_move can be played after the best move just played. It may come from the
 // line of an earlier best move, and playing a move that does not fit would corrupt the board.
-bool ponder_move_fits() {
+bool ponder_move_fits(Move ponder_move) {
     evaluate(EVAL_NO_WINDOW_LO, EVAL_NO_WINDOW_HI, 0);
     if (!(bt.board.white_to_move ? is_pseudo_legal_white(ponder_move) : is_pseudo_legal_black(ponder_move))) return false;
     play_move(ponder_move);
@@ -70,13 +71,13 @@ bool ponder_move_fits() {
 // Whether the game is drawn in the position the walk from root has reached, by the fifty-move
 // rule or by a third occurrence of the position, counting the game's positions before the root.
 // (A second occurrence within the walk ends the walk anyway.)
-bool drawn_by_rule(const PlyState* root) {
+bool drawn_by_rule(const SearchInfo& info, const PlyState* root) {
     if (bt.cur->fifty >= 100) return true;
     // The game's positions can recur only while the walk has made no irreversible move.
     if (bt.cur->fifty < bt.cur - root) return false;
     int occurrences = 0;
-    for (int i = game_key_count - 2, back = 1; i >= 0 && back <= root->fifty; --i, ++back)
-        occurrences += game_keys[i] == bt.cur->key;
+    for (int i = info.game_key_count - 2, back = 1; i >= 0 && back <= root->fifty; --i, ++back)
+        occurrences += info.game_keys[i] == bt.cur->key;
     return occurrences >= 2;
 }
 }  // namespace
@@ -84,7 +85,7 @@ bool drawn_by_rule(const PlyState* root) {
 namespace {
 // The variation line of the root move head, walked in pv_table: number 0 for the single line,
 // else the line's number among several (printed as multipv).
-void send_variation(int64_t elapsed, Move head, int score, ScoreBound bound, int depth, int number,
+void send_variation(const SearchInfo& info, int64_t elapsed, Move head, int score, ScoreBound bound, int depth, int number,
                     const PvEntry* pv_table) {
     assert(score >= -SCORE_MATE && score <= SCORE_MATE);  // beyond, the mate text would turn its sign
     int64_t nodes = total_node_count();
@@ -102,7 +103,7 @@ void send_variation(int64_t elapsed, Move head, int score, ScoreBound bound, int
         uint64_t seen[MAX_PV_MOVES + 1];
         int seen_count = 0, moves = 1;
         seen[seen_count++] = bt.cur->key;
-        std::strcpy(text, move_text(head, move_buf));
+        std::strcpy(text, move_text(head, move_buf, info.chess960));
         std::strcat(text, " ");
         size_t len = std::strlen(text);
         size_t before_last = 0;
@@ -119,11 +120,11 @@ void send_variation(int64_t elapsed, Move head, int score, ScoreBound bound, int
                 text[len] = 0;
                 break;
             }
-            if (bt.cur - root == 2) ponder_move = m;
+            if (bt.cur - root == 2) report_state.ponder_move = m;
             bool repeated = false;
             for (int i = 0; i < seen_count; ++i) repeated |= seen[i] == bt.cur->key;
             // Nothing follows a position that the line reached before or that ends the game.
-            if (repeated || drawn_by_rule(root)) break;
+            if (repeated || drawn_by_rule(info, root)) break;
             seen[seen_count++] = bt.cur->key;
             m = table_line_move(pv_table, score, int(bt.cur - root));
             if (m == 0) break;
@@ -132,7 +133,7 @@ void send_variation(int64_t elapsed, Move head, int score, ScoreBound bound, int
             // Keep the walk inside the record stack whatever the table holds.
             if (bt.cur + 2 >= bt.ply_stack + PLY_STACK_SIZE || bt.rep_top + 2 >= REP_LIST_SIZE) break;
             before_last = len;
-            move_text(m, move_buf);
+            move_text(m, move_buf, info.chess960);
             std::memcpy(text + len, move_buf, std::strlen(move_buf));
             len += std::strlen(move_buf);
             text[len++] = ' ';
@@ -150,48 +151,26 @@ void send_variation(int64_t elapsed, Move head, int score, ScoreBound bound, int
     std::snprintf(line, sizeof line,
                   "info%s time %" PRId64 " nodes %" PRId64 " nps %" PRId64
                   " hashfull %d%s score %s%s depth %d seldepth %d pv %s\n",
-                  number_buf, time_ms, nodes, per_second(nodes, elapsed), tt_hashfull(), tb_hits_text(hits_buf),
-                  score_text(root_report_score(score), score_buf), bound_text, depth / 2, seldepth, text);
+                  number_buf, time_ms, nodes, per_second(nodes, elapsed), tt_hashfull(), tb_hits_text(info, hits_buf),
+                  score_text(root_report_score(score, info.tb_outcome, info.tb_rule50), score_buf), bound_text, depth / 2, seldepth, text);
     send_text(line);
 }
 }  // namespace
 
-void send_pv_info(int64_t elapsed, int score, const PvEntry* pv_table) {
-    send_variation(elapsed, st.best_move, score, st.best_bound, st.best_depth, 0, pv_table);
+void send_pv_info(const SearchInfo& info, int64_t elapsed, int score, const PvEntry* pv_table) {
+    send_variation(info, elapsed, st.best_move, score, st.best_bound, st.best_depth, 0, pv_table);
 }
 
-void send_lines(int64_t elapsed, int shown) {
-    Move first_ponder = ponder_move;
+void send_lines(const SearchInfo& info, int64_t elapsed, int shown) {
+    Move first_ponder = report_state.ponder_move;
     shown = std::min(shown, st.root_line_count);
     for (int k = 0; k < shown; ++k) {
-        send_variation(elapsed, st.root_lines[k].move, st.root_lines[k].score, BOUND_EXACT, st.root_lines_depth, k + 1, st.pv_table);
+        send_variation(info, elapsed, st.root_lines[k].move, st.root_lines[k].score, BOUND_EXACT, st.root_lines_depth,
+                       k + 1, st.pv_table);
         // The move to ponder on is the first line's.
-        if (k == 0) first_ponder = ponder_move;
+        if (k == 0) first_ponder = report_state.ponder_move;
     }
-    ponder_move = first_ponder;
-}
-
-void report_lines(int depth) {
-    // A level may search more lines than the interface asked for; it sees only those it asked for.
-    if (depth > 8) send_lines(tick_us() - search_start_time, multi_pv);
-}
-
-void report_depth_started(int depth) {
-    if (depth <= 7) return;
-    char line[32];
-    std::snprintf(line, sizeof line, "info depth %d\n", depth / 2);
-    send_text(line);
-}
-
-void report_root_move(int depth, Move m, int number) {
-    if (depth <= 12 || tick_us() - search_start_time <= 4000000) return;
-    char text[8], line[64];
-    std::snprintf(line, sizeof line, "info currmove %s currmovenumber %d\n", move_text(m, text), number);
-    send_text(line);
-}
-
-void report_best_line(int depth, int score) {
-    if (depth > 8) send_pv_info(tick_us() - search_start_time, score);
+    report_state.ponder_move = first_ponder;
 }
 
 int64_t process_cpu_us() {
@@ -200,24 +179,26 @@ int64_t process_cpu_us() {
     return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-void send_cpu_info(int64_t elapsed) {
+void send_cpu_info(const SearchInfo& info, int64_t elapsed) {
     const int64_t nodes = total_node_count();
     // The load since the last load line (or the search start), per mille of the cores the
     // search threads may use: a search that holds after its last iteration shows its idle
     // wait at once rather than averaged into its busy time.
+    ReportState& rs = report_state;
     const int64_t cpu = process_cpu_us();
-    const int64_t wall = (elapsed - last_cpu_info_time) * search_threads();
-    const int64_t cpuload = wall > 0 ? std::min<int64_t>(std::max<int64_t>(cpu - cpu_start_time, 0) * 1000 / wall, 1000) : 0;
-    cpu_start_time = cpu;
-    last_cpu_info_time = elapsed;
+    const int64_t wall = (elapsed - rs.last_cpu_info_time) * search_threads();
+    const int64_t cpuload =
+        wall > 0 ? std::min<int64_t>(std::max<int64_t>(cpu - rs.cpu_start_time, 0) * 1000 / wall, 1000) : 0;
+    rs.cpu_start_time = cpu;
+    rs.last_cpu_info_time = elapsed;
     char line[160], hits_buf[32];
     std::snprintf(line, sizeof line,
                   "info time %" PRId64 " nodes %" PRId64 " nps %" PRId64 " hashfull %d%s cpuload %" PRId64 "\n",
-                  elapsed / 1000, nodes, per_second(nodes, elapsed), tt_hashfull(), tb_hits_text(hits_buf), cpuload);
+                  elapsed / 1000, nodes, per_second(nodes, elapsed), tt_hashfull(), tb_hits_text(info, hits_buf), cpuload);
     send_text(line);
 }
 
-void send_bestmove() {
+void send_bestmove(const SearchInfo& info) {
     char a[8], b[8], line[40];
     if (st.best_move == 0) {
         send_text("bestmove NULL\n");
@@ -225,10 +206,71 @@ void send_bestmove() {
     }
     // The ponder move is tested in the position after the best move, which is then taken back:
     // the position stays the one the search had.
+    const Move ponder = report_state.ponder_move;
     play_move(st.best_move);
-    move_text(st.best_move, a);
-    if (ponder_move == 0 || !ponder_move_fits()) std::snprintf(line, sizeof line, "bestmove %s\n", a);
-    else std::snprintf(line, sizeof line, "bestmove %s ponder %s\n", a, move_text(ponder_move, b));
+    move_text(st.best_move, a, info.chess960);
+    if (ponder == 0 || !ponder_move_fits(ponder)) std::snprintf(line, sizeof line, "bestmove %s\n", a);
+    else std::snprintf(line, sizeof line, "bestmove %s ponder %s\n", a, move_text(ponder, b, info.chess960));
     unmake_move(st.best_move);
     send_text(line);
 }
+
+namespace {
+int64_t since_start(const SearchInfo& info) { return tick_us() - info.start_time; }
+
+// The search's events as lines: "info depth" from the fourth ply on, "info currmove" once a
+// deep iteration runs past four seconds, the variation of a new best line from depth 5 on, and
+// as many lines at the end of each pass from depth 5 on (as many as the interface asked for:
+// a level may search more), a load line a second; at the end the last lines and bestmove.
+const Reporter UCI_REPORTER = {
+    .search_started =
+        [](const SearchInfo&) {
+            report_state = {.ponder_move = 0, .cpu_start_time = process_cpu_us(), .last_cpu_info_time = 0};
+        },
+    .depth_started =
+        [](const SearchInfo&, int depth) {
+            if (depth <= 7) return;
+            char line[32];
+            std::snprintf(line, sizeof line, "info depth %d\n", depth / 2);
+            send_text(line);
+        },
+    .root_move_started =
+        [](const SearchInfo& info, int depth, Move m, int number) {
+            if (depth <= 12 || since_start(info) <= 4000000) return;
+            char text[8], line[64];
+            std::snprintf(line, sizeof line, "info currmove %s currmovenumber %d\n", move_text(m, text, info.chess960),
+                          number);
+            send_text(line);
+        },
+    .new_best_line =
+        [](const SearchInfo& info, int depth, int score) {
+            if (depth > 8) send_pv_info(info, since_start(info), score);
+        },
+    .lines_done =
+        [](const SearchInfo& info, int depth) {
+            if (depth > 8) send_lines(info, since_start(info), info.multi_pv);
+        },
+    .still_searching =
+        [](const SearchInfo& info, int64_t elapsed) {
+            if (elapsed - report_state.last_cpu_info_time > 1000000) send_cpu_info(info, elapsed);
+        },
+    .search_done =
+        [](const SearchInfo& info, const GoResult& played) {
+            // No search (a position that failed its checks): the answer alone.
+            if (!info.searched) {
+                send_text("bestmove NULL\n");
+                return;
+            }
+            // The report counts the helpers' nodes as far as they have shown them. Several lines
+            // are shown as many as the interface asked for; a strength level that drew its move
+            // among them ends with the line it plays.
+            const int64_t elapsed = since_start(info);
+            const bool several = st.root_line_count > 1;
+            if (several && info.multi_pv > 1) send_lines(info, elapsed, info.multi_pv);
+            if (!several || played.drawn) send_pv_info(info, elapsed, st.best_score, played.pv_table);
+            send_bestmove(info);
+        },
+};
+}  // namespace
+
+const Reporter& uci_reporter() { return UCI_REPORTER; }

@@ -1,11 +1,12 @@
+#include "protocol/syzygy.h"
+
 #include <cstdio>
 
 #include "protocol/input.h"
-#include "protocol/protocol.h"
 #include "search/tablebase.h"
 
-// Loads the tables of path and says what it found.
-void set_syzygy_path(const char* path) {
+void set_syzygy_path(Engine& engine, const char* path) {
+    engine.settings.syzygy.path = path;
     load_syzygy(path);
     char line[96];
     std::snprintf(line, sizeof line, "info string Found %d tablebases, up to %d men\n", syzygy_table_count(),

@@ -1,18 +1,22 @@
-#include <cstdio>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 
+#include "engine/game.h"
+#include "engine/go.h"
+#include "protocol/go_command.h"
 #include "protocol/input.h"
-#include "protocol/go.h"
-#include "protocol/moves.h"
 #include "protocol/options.h"
 #include "protocol/protocol.h"
-#include "protocol/supervisor.h"
-#include "search/search.h"
+#include "protocol/report.h"
 #include "search/threads.h"
 #include "search/tt.h"
 
+namespace {
 void send_id() {
     std::string text = std::string("id name ") + engine_name + "\n" +
         "id author the Velkaro team\n"
@@ -25,94 +29,124 @@ void send_id() {
     send_text(text.c_str());
 }
 
-void send_ready() { send_text("readyok\n"); }
-
-namespace {
-// setoption lines that came during a search, without their command word, one after the other
-// with their terminators: applied in order once the search has ended. The buffer holds the
-// longest line the reader passes on.
-char queued_options[LINE_BUFFER_SIZE];
-int queued_bytes = 0;
-
-// Keeps a setoption for the end of the search; one that no longer fits is answered, not lost.
-void queue_setoption(const char* args) {
-    const int n = int(std::strlen(args)) + 1;
-    if (queued_bytes + n > int(sizeof queued_options)) {
-        char line[320];
-        std::snprintf(line, sizeof line, "info string setoption %.200s: not applied, too many sent during the search\n",
-                      args);
-        send_text(line);
-        return;
-    }
-    std::memcpy(queued_options + queued_bytes, args, size_t(n));
-    queued_bytes += n;
+// Whether line is the command word, alone or followed by its arguments.
+bool is_command(const std::string& line, const char* word) {
+    const size_t n = std::strlen(word);
+    return line.compare(0, n, word) == 0 && (line.size() == n || line[n] == ' ');
 }
 
-void apply_queued_setoptions() {
-    for (int at = 0; at < queued_bytes; at += int(std::strlen(queued_options + at)) + 1)
-        set_option(uci_options(), queued_options + at);
-    queued_bytes = 0;
+// The arguments after the command word and one separator; nothing for a bare word.
+const char* arguments(const std::string& line, const char* word) {
+    const size_t n = std::strlen(word);
+    return line.c_str() + (line.size() > n ? n + 1 : n);
+}
+
+// The lines the dispatcher keeps for the engine's thread, in the order sent. After quit the
+// engine takes no more of them; after the end of input it takes those still kept.
+class CommandQueue {
+public:
+    void push(std::string line) {
+        {
+            std::lock_guard lock(mutex_);
+            lines_.push_back(std::move(line));
+        }
+        ready_.notify_one();
+    }
+    void quit() { end(true); }
+    void close() { end(false); }
+    // The next line; false once the engine is to end.
+    bool pop(std::string& line) {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return quit_ || closed_ || !lines_.empty(); });
+        if (quit_ || lines_.empty()) return false;
+        line = std::move(lines_.front());
+        lines_.pop_front();
+        return true;
+    }
+
+private:
+    void end(bool quit) {
+        {
+            std::lock_guard lock(mutex_);
+            (quit ? quit_ : closed_) = true;
+        }
+        ready_.notify_one();
+    }
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::string> lines_;
+    bool quit_ = false, closed_ = false;
+};
+
+// The one dispatcher, on the reader's thread: what acts at once acts here; every other line is
+// kept, in order, for the engine's thread, which runs it once the searches sent before it have
+// answered. Returns false once no more lines are to be read.
+bool dispatch(Engine& engine, CommandQueue& queue, const std::string& line) {
+    SearchSignal& signal = engine.signal;
+    if (line == "quit") {
+        signal.stop();
+        queue.quit();
+        return false;
+    }
+    if (line == "stop") {
+        signal.stop();
+        return true;
+    }
+    if (line == "ponderhit") {
+        signal.ponderhit();
+        return true;
+    }
+    // While a search is pending these are answered at once; otherwise in their turn, after
+    // what was sent before them (a new table's size, say) has been applied.
+    if (signal.search_pending() && line == "isready") {
+        send_text("readyok\n");
+        return true;
+    }
+    if (signal.search_pending() && line == "uci") {
+        send_id();
+        return true;
+    }
+    // Counted before it is kept, so that a stop sent right after it applies to it.
+    if (is_command(line, "go")) signal.go_sent();
+    queue.push(line);
+    return true;
+}
+
+// The reader's thread: lines until quit or the end of input. At the end of input every go
+// sent is told to stop once nothing but stop or ponderhit could end it.
+void read_commands(Engine& engine, CommandQueue& queue) {
+    std::string line;
+    while (read_line(line))
+        if (!dispatch(engine, queue, line)) return;
+    engine.signal.end_of_input();
+    queue.close();
 }
 }  // namespace
 
-void dispatch_command(char* line) {
-    if (std::strcmp(line, "ponderhit") == 0) {
-        ponder_hit();
-        return;
-    }
-    if (std::strcmp(line, "quit") == 0) {
-        end_helpers();
-        tt_stop_faulting();
-        std::exit(0);
-    }
-    if (std::strcmp(line, "stop") == 0) {
-        pondering = false;
-        abort_search();
-        return;
-    }
-    if (std::strcmp(line, "isready") == 0) {
+void run_command(Engine& engine, const std::string& line) {
+    if (is_command(line, "go")) {
+        go(engine, parse_go(line.c_str(), engine.settings.chess960), uci_reporter());
+    } else if (is_command(line, "position")) {
+        set_position(engine.game, arguments(line, "position"), engine.settings.chess960);
+    } else if (is_command(line, "setoption")) {
+        set_option(engine, uci_options(), arguments(line, "setoption"));
+    } else if (line == "isready") {
         // A large table still being faulted in is waited for, so that the next search is on time.
-        if (!search_running) tt_await_pages();
-        send_ready();
-        return;
+        tt_await_pages();
+        send_text("readyok\n");
+    } else if (line == "ucinewgame") {
+        new_game(engine.game);
+    } else if (line == "uci") {
+        send_id();
     }
-    if (std::strcmp(line, "ucinewgame") == 0) {
-        // During a search this only abandons it; the reset waits for the next one.
-        if (search_running) abort_search();
-        else new_game();
-        return;
-    }
-    if (std::strncmp(line, "setoption", 9) == 0 && (line[9] == ' ' || !line[9])) {
-        // Settings must not change under a running search: it gets them once it has ended.
-        const char* args = line[9] ? line + 10 : line + 9;
-        if (search_running) queue_setoption(args);
-        else set_option(uci_options(), args);
-        return;
-    }
-    // Everything below would change the position under a running search.
-    if (search_running) return;
-    if (std::strncmp(line, "go", 2) == 0) {
-        // A position that failed its checks is not searched, but the go still gets its answer.
-        if (position_ready) run_go(parse_go(line));
-        else send_text("bestmove NULL\n");
-        apply_queued_setoptions();
-        return;
-    }
-    if (std::strncmp(line, "position", 8) == 0) {
-        // The arguments start after the word and one separator; a bare word has none.
-        position_command(line[8] ? line + 9 : line + 8);
-        return;
-    }
-    if (std::strcmp(line, "uci") == 0) send_id();
+    // Anything else (debug, register, unknown words, and stop or ponderhit with no search to
+    // act on) changes nothing.
 }
 
-void read_command() {
-    static char line[LINE_BUFFER_SIZE];
-    // The end of input ends the program: nothing more can arrive.
-    if (!read_line(line)) {
-        end_helpers();
-        tt_stop_faulting();
-        std::exit(0);
-    }
-    dispatch_command(line);
+void run_uci(Engine& engine) {
+    CommandQueue queue;
+    std::thread reader(read_commands, std::ref(engine), std::ref(queue));
+    std::string line;
+    while (queue.pop(line)) run_command(engine, line);
+    reader.join();
 }

@@ -265,8 +265,7 @@ inline bool tt_probe_pv(int depth, int& score, Move& hash_move, int& dmax) {
 // tables assume one), few enough men, and depth enough. Without tables it fails at the first
 // comparison.
 inline bool tb_probe_wanted(int depth) {
-    return popcount(bt.board.occupied) <= syzygy_men && bt.cur->fifty == 0 && bt.cur->castling == 0 &&
-           depth >= 2 * syzygy_probe_depth;
+    return tb_may_probe(st.tb.men) && bt.cur->fifty == 0 && depth >= 2 * st.tb.probe_depth;
 }
 
 // The tables' verdict on a node with window (alpha, beta), asked before the transposition
@@ -279,10 +278,10 @@ enum TbVerdict : int { TB_NONE, TB_ENDS, TB_LOWER, TB_UPPER };
 // search can better the tables' own result.
 inline int tb_entry_depth(int depth) { return std::min(depth + 12, 250); }
 inline TbVerdict tb_probe_node(int alpha, int beta, int depth, int& score) {
-    const int outcome = probe_wdl();
+    const int outcome = probe_wdl(st.tb.men);
     if (outcome == TB_OUTCOME_FAILED) return TB_NONE;
     ++st.tb_hits;
-    const int v = tb_score(outcome, search_ply());
+    const int v = tb_score(outcome, search_ply(), st.tb.rule50);
     const int d = tb_entry_depth(depth);
     score = v;
     if (v == 0) {

@@ -206,6 +206,7 @@ template <Colour Us> void root_pass(int depth, int lines) {
 
 template <Colour Us> void root_search(const SearchLimits& limits) {
     st.root_line_count = 0;
+    st.tb = limits.tb;
     st.best_bound = BOUND_EXACT;
     const bool in_check = gen_root_moves<Us>();
 
@@ -219,20 +220,21 @@ template <Colour Us> void root_search(const SearchLimits& limits) {
     // also be legal: a key collision may hand over a move that leaves the king attacked. A
     // search for several lines or among chosen moves always searches.
     const bool plain = limits.lines == 1 && limits.allowed_count == 0;
-    if (plain && exact_depth >= previous_depth - 6 && exact_move == hash_move && exact_move != 0 && last_search_full &&
+    const int previous_depth = limits.previous_depth;
+    if (plain && exact_depth >= previous_depth - 6 && exact_move == hash_move && exact_move != 0 && limits.previous_full &&
         previous_depth >= 18 && is_pseudo_legal<Us>(exact_move) &&
         !limits.untimed && exact_score > -SCORE_MATE_ZONE && exact_score < SCORE_MATE_ZONE && is_legal<Us>(exact_move)) {
         st.best_score = exact_score;
         st.best_move = exact_move;
         st.best_depth = exact_depth;
         complete_iteration(exact_depth);
-        last_search_full = false;
+        st.searched_fully = false;
         int beta = exact_score - 50;
         const int v = in_check ? search_excluded_check<Us>(beta, previous_depth - 6, exact_move)
                                : search_excluded<Us>(beta, previous_depth - 6, exact_move);
         if (v < beta) return;
     }
-    last_search_full = true;
+    st.searched_fully = true;
 
     const int kept = keep_legal_root_moves<Us>(hash_move, limits);
     if (kept == 0) {
@@ -265,6 +267,7 @@ template <Colour Us> void root_search(const SearchLimits& limits) {
 // no longer be played, and the rest of it would mostly read back that thread's results.
 template <Colour Us> void helper_root_search(const SearchLimits& limits) {
     st.root_line_count = 0;
+    st.tb = limits.tb;
     gen_root_moves<Us>();
     const int kept = keep_legal_root_moves<Us>(tt_hash_move(bt.cur->key), limits);
     if (kept == 0) return;

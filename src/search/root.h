@@ -10,8 +10,8 @@
 #include "search/thread_state.h"
 
 // What the root driver tells the layer above it while it searches (depths in half plies).
-// Start-up installs the protocol's handlers for the main thread; the helper search threads
-// keep the defaults, which do nothing.
+// The engine's go installs its handlers for the main thread; the helper search threads keep
+// the defaults, which do nothing.
 struct SearchEvents {
     // A pass over the root moves at depth begins.
     void (*depth_started)(int depth) = [](int) {};
@@ -23,21 +23,9 @@ struct SearchEvents {
     void (*lines_done)(int depth) = [](int) {};
     // The iteration of depth is complete; the handler may end the search from here.
     void (*iteration_done)(int depth) = [](int) {};
-    // At every supervisor call of the main thread: elapsed microseconds since the search began.
-    void (*still_searching)(int64_t elapsed) = [](int64_t) {};
-    // The main thread's search reads and carries out the commands waiting here, without waiting
-    // itself; a command may end the search (it does not return then).
-    void (*input_poll)() = [] {};
-    // A held search waits here at most ms milliseconds for a command to arrive (input_poll then
-    // reads it); false, without waiting, once no command can arrive any more.
-    bool (*input_wait)(int ms) = [](int) { return false; };
 };
-// The main thread's handlers (start-up installs the protocol's); helpers report through
-// quiet_events, which do nothing.
-inline SearchEvents search_events;
+// The helpers report through quiet_events, which do nothing.
 inline const SearchEvents quiet_events;
-// The main thread's period hook (start-up installs the supervisor's); each search takes it.
-inline void (*search_period_hook)() = nullptr;
 
 // What the caller fixes for one search.
 struct SearchLimits {
@@ -45,6 +33,11 @@ struct SearchLimits {
     int lines = 1;        // root moves that get an exact score and a line of their own, best first
     const Move* allowed = nullptr;  // with allowed_count > 0, the root searches only these moves
     int allowed_count = 0;          // (when none of them is legal, every move)
+    TbProbe tb;                     // what the tablebase probes go by
+    // The game's last search: the depth it reached and whether it searched fully, which let a
+    // table move be played at once.
+    int previous_depth = 1000;
+    bool previous_full = false;
 };
 
 

@@ -71,7 +71,3 @@ inline int search_excluded_check_white(int beta, int depth, Move x) { return sea
 inline int search_excluded_check_black(int beta, int depth, Move x) { return search_excluded_check<BLACK>(beta, depth, x); }
 inline int search_pv_white(int alpha, int beta, int depth, bool in_check) { return search_pv<WHITE>(alpha, beta, depth, in_check); }
 inline int search_pv_black(int alpha, int beta, int depth, bool in_check) { return search_pv<BLACK>(alpha, beta, depth, in_check); }
-
-// Root driver state of the main thread alone: the instant-move rule's memory.
-inline int previous_depth = 1000;
-inline bool last_search_full = false;

@@ -198,20 +198,16 @@ int load_syzygy(const char* path) {
         largest = ok && loaded ? int(TB_LARGEST) : 0;
         if (largest == 0) table_count = 0;
     }
-    syzygy_men = std::min(largest, syzygy_probe_limit);
     return table_count;
 }
 
 int syzygy_table_count() { return table_count; }
 int syzygy_largest() { return largest; }
 
-void set_syzygy_probe_limit(int limit) {
-    syzygy_probe_limit = std::clamp(limit, 0, 7);
-    syzygy_men = std::min(largest, syzygy_probe_limit);
-}
+int syzygy_men(int probe_limit) { return std::min(largest, std::clamp(probe_limit, 0, 7)); }
 
-int probe_wdl() {
-    if (bt.cur->castling || bt.cur->fifty || popcount(bt.board.occupied) > syzygy_men) return TB_OUTCOME_FAILED;
+int probe_wdl(int men) {
+    if (bt.cur->fifty || !tb_may_probe(men)) return TB_OUTCOME_FAILED;
     TbMemo& memo = st.tb_memo[bt.cur->key & (TB_MEMO_SIZE - 1)];
     if (memo.key == bt.cur->key && memo.generation == generation) return memo.outcome;
     const FathomBoard b = fathom_board();
@@ -226,19 +222,19 @@ int probe_wdl() {
     return outcome;
 }
 
-int tb_score(int outcome, int ply) {
+int tb_score(int outcome, int ply, bool rule50) {
     switch (outcome) {
     case TB_OUTCOME_WIN: return TB_WIN_SCORE - ply;
     case TB_OUTCOME_LOSS: return ply - TB_WIN_SCORE;
-    case TB_OUTCOME_CURSED_WIN: return syzygy_rule50 ? 0 : TB_WIN_SCORE - ply;
-    case TB_OUTCOME_BLESSED_LOSS: return syzygy_rule50 ? 0 : ply - TB_WIN_SCORE;
+    case TB_OUTCOME_CURSED_WIN: return rule50 ? 0 : TB_WIN_SCORE - ply;
+    case TB_OUTCOME_BLESSED_LOSS: return rule50 ? 0 : ply - TB_WIN_SCORE;
     default: return 0;
     }
 }
 
-int rank_root_moves(const TbRoot& root, Move* out) {
-    root_tb_outcome = TB_OUTCOME_FAILED;
-    if (bt.cur->castling || popcount(bt.board.occupied) > syzygy_men) return 0;
+TbRanking rank_root_moves(const TbRoot& root, Move* out) {
+    if (!tb_may_probe(root.probe.men)) return {};
+    const bool rule50 = root.probe.rule50;
     const FathomBoard b = fathom_board();
     static TbRootMoves moves;  // large: kept off the stack
     int ok;
@@ -248,12 +244,12 @@ int rank_root_moves(const TbRoot& root, Move* out) {
         // capture, pawn move or mate, losses by how long they hold out, so that the kept moves
         // make progress however the game went.
         ok = tb_probe_root_dtz(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns,
-                               bt.cur->fifty, 0, b.ep, b.white_to_move, true, syzygy_rule50, &moves);
+                               bt.cur->fifty, 0, b.ep, b.white_to_move, true, rule50, &moves);
         if (!ok)
             ok = tb_probe_root_wdl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns,
-                                   bt.cur->fifty, 0, b.ep, b.white_to_move, syzygy_rule50, &moves);
+                                   bt.cur->fifty, 0, b.ep, b.white_to_move, rule50, &moves);
     }
-    if (!ok || moves.size == 0) return 0;
+    if (!ok || moves.size == 0) return {};
 
     Ranked ranked[TB_ROOT_MOVES];
     int n = 0;
@@ -264,7 +260,7 @@ int rank_root_moves(const TbRoot& root, Move* out) {
         if (allowed) ranked[n++] = {m, moves.moves[i].tbRank, root_outcome(moves.moves[i].tbScore)};
     }
     // Allowed moves none of which is legal allow every move, as in the search.
-    if (n == 0 && root.allowed_count) return rank_root_moves(TbRoot{nullptr, 0, root.lines}, out);
+    if (n == 0 && root.allowed_count) return rank_root_moves(TbRoot{nullptr, 0, root.lines, root.probe}, out);
     st.tb_hits += n;
 
     // Best rank first. One line plays a move of the best rank (the fifty-move count included);
@@ -275,13 +271,12 @@ int rank_root_moves(const TbRoot& root, Move* out) {
     };
     int kept = 0;
     while (kept < n && keeps(ranked[kept])) out[kept] = ranked[kept].move, ++kept;
-    root_tb_outcome = ranked[0].outcome;
-    return kept;
+    return {kept, ranked[0].outcome};
 }
 
-int root_report_score(int score) {
-    if (root_tb_outcome == TB_OUTCOME_FAILED || score > SCORE_MATE_ZONE || score < -SCORE_MATE_ZONE) return score;
-    const int tb = tb_score(root_tb_outcome, 1);
+int root_report_score(int score, int outcome, bool rule50) {
+    if (outcome == TB_OUTCOME_FAILED || score > SCORE_MATE_ZONE || score < -SCORE_MATE_ZONE) return score;
+    const int tb = tb_score(outcome, 1, rule50);
     if (tb > 0) return score > TB_SCORE_ZONE ? score : tb;
     if (tb < 0) return score < -TB_SCORE_ZONE ? score : tb;
     return 0;

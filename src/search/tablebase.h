@@ -7,14 +7,12 @@
 
 #include "board/types.h"
 
-// The settings that shape every probe.
-inline int syzygy_probe_depth = 1;   // plies: shallower nodes do not probe
-inline bool syzygy_rule50 = true;    // a win or loss the fifty-move rule spoils counts as a draw
-inline int syzygy_probe_limit = 7;   // most men a probe is tried for
-
-// The most men a probe is tried for: the tables' largest, within the probe limit. 0 while no
-// table is loaded, so that the search's test fails at its first comparison.
-inline int syzygy_men = 0;
+// What one search's probes go by, fixed at its start (each search thread keeps a copy).
+struct TbProbe {
+    int men = 0;            // most men a probe is tried for; 0 without tables: no probe at all
+    int probe_depth = 1;    // plies: shallower nodes do not probe
+    bool rule50 = true;     // a win or loss the fifty-move rule spoils counts as a draw
+};
 
 // Probes that found their position in the tables are counted per thread, in st.tb_hits.
 
@@ -25,8 +23,8 @@ int load_syzygy(const char* path);
 // The tables found by the last load (WDL files), and the most men they cover (0 for none).
 int syzygy_table_count();
 int syzygy_largest();
-// Sets the probe limit (0..7) and the men count the search probes for.
-void set_syzygy_probe_limit(int limit);
+// The most men a search probes for under a probe limit: the tables' largest within it.
+int syzygy_men(int probe_limit);
 
 // A probe's outcome, from the side to move's view.
 enum TbOutcome : int {
@@ -38,23 +36,33 @@ enum TbOutcome : int {
     TB_OUTCOME_FAILED = 3,         // not in the tables
 };
 
-// The outcome of the current thread's board with the record at cur. The tables know nothing
-// of castling and assume a fresh fifty-move count: with castling rights, a count above 0 or
-// more men than the tables hold the probe fails. Safe from every search thread.
-int probe_wdl();
+// Whether the current thread's board may be looked up at all: the tables know nothing of
+// castling, and a search probes for no more than men.
+inline bool tb_may_probe(int men) { return popcount(bt.board.occupied) <= men && bt.cur->castling == 0; }
+// The outcome of the current thread's board with the record at cur, for a search that probes
+// up to men. The tables assume a fresh fifty-move count: with castling rights, a count above 0
+// or more men the probe fails. Safe from every search thread.
+int probe_wdl(int men);
 
 // A tablebase win scores above every evaluation and below every mate: TB_WIN_SCORE less the
 // plies from the root, a loss its negative.
 constexpr int TB_WIN_SCORE = 20000;
 constexpr int TB_SCORE_ZONE = TB_WIN_SCORE - PLY_STACK_SIZE;  // every tablebase win scores above
 // The score of outcome at ply; a cursed win or blessed loss is a draw under the fifty-move rule.
-int tb_score(int outcome, int ply);
+int tb_score(int outcome, int ply, bool rule50);
 
 // The root moves a ranking may keep, and the lines the search is asked for.
 struct TbRoot {
     const Move* allowed = nullptr;  // the moves searchmoves allows (none: every move)
     int allowed_count = 0;
     int lines = 1;
+    TbProbe probe;
+};
+// What the ranking kept: the number of moves written, and the root's outcome
+// (TB_OUTCOME_FAILED when it was not ranked).
+struct TbRanking {
+    int count = 0;
+    int outcome = TB_OUTCOME_FAILED;
 };
 
 constexpr int TB_ROOT_MOVES = 256;  // room rank_root_moves needs for its moves
@@ -63,13 +71,11 @@ constexpr int TB_ROOT_MOVES = 256;  // room rank_root_moves needs for its moves
 // fail) and writes the moves that keep the best outcome to out, best first (room for
 // TB_ROOT_MOVES): for one line only those of the best rank (the fastest wins, the most
 // stubborn losses), for several every one of them. With allowed moves only those are ranked.
-// Returns their number, 0 when the root has castling rights, more men than syzygy_men, or a
-// probe failed: then nothing is filtered. Main thread only: the root probe of the tables is
-// not thread-safe.
-int rank_root_moves(const TbRoot& root, Move* out);
+// Keeps none when the root has castling rights, more men than the probe allows, or a probe
+// failed: then nothing is filtered. Main thread only: the root probe of the tables is not
+// thread-safe.
+TbRanking rank_root_moves(const TbRoot& root, Move* out);
 
-// The outcome of the root that rank_root_moves last ranked, TB_OUTCOME_FAILED when it did not.
-inline int root_tb_outcome = TB_OUTCOME_FAILED;
 // The score a root line reports: a search score that is no mate becomes the root's tablebase
-// score when the root was ranked, since the tables know better than the evaluation.
-int root_report_score(int score);
+// score when the root was ranked (outcome), since the tables know better than the evaluation.
+int root_report_score(int score, int outcome, bool rule50);

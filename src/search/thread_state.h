@@ -9,6 +9,7 @@
 #include "board/movegen.h"
 #include "board/types.h"
 #include "search/search.h"
+#include "search/tablebase.h"
 
 constexpr int ROOT_LIST_SIZE = 512;
 
@@ -58,9 +59,11 @@ struct SearchThread {
     int64_t node_count_null;
     // Deep and PV node entries, which count towards the period too (see count_node_entry).
     uint32_t node_entries;
-    // Probes that found their position in the endgame tables, and the last probes made.
+    // Probes that found their position in the endgame tables, the last probes made, and what
+    // this search's probes go by.
     int64_t tb_hits;
     TbMemo tb_memo[TB_MEMO_SIZE];
+    TbProbe tb;
     // The period hook runs when the white-move count has all these bits clear: every 4096
     // moves, or more often for a short time budget or a node limit, or in a helper thread,
     // which must leave its search soon after the main thread's ends.
@@ -68,7 +71,7 @@ struct SearchThread {
     // The search's link to its supervisor (the main thread's) or its stop check (a helper's).
     // It may leave the search, so it runs before a move touches the board.
     void (*move_period_hook)();
-    const SearchEvents* events;  // search_events for the main thread, quiet_events for helpers
+    const SearchEvents* events;  // the engine's for the main thread, quiet_events for helpers
 
     // The root driver's list (Move in the low 15 bits, ordering key above; 0-terminated), its
     // lines, its best line and its flags.
@@ -88,6 +91,8 @@ struct SearchThread {
     int done_depth;
     Move done_move;
     int done_score;
+    // The root searched its moves rather than playing the table's move at once.
+    bool searched_fully;
 
     // The thread's own PV table, walked for the report when this thread's result is played.
     alignas(64) PvEntry pv_table[PV_ENTRIES];

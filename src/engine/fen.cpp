@@ -1,4 +1,4 @@
-#include "protocol/fen.h"
+#include "engine/fen.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +9,6 @@
 #include "board/types.h"
 #include "eval/evaluate.h"
 #include "eval/tables.h"
-#include "protocol/protocol.h"
 
 namespace {
 
@@ -134,7 +133,7 @@ int count(int code) { return popcount(bt.board.piece_bb[code]); }
 void report_position_error(const char* text) {
     std::printf("error positional: %s\n", text);
     std::fflush(stdout);
-    ++position_error_count;
+    ++last_setup.errors;
 }
 
 void read_placement(const char* field) {
@@ -210,8 +209,7 @@ const char* read_fen(const char* text) {
 }
 
 void setup_position() {
-    position_ready = false;
-    position_error_count = 0;
+    last_setup = {};
     PlyState& r = *bt.cur;
     std::memset(bt.board.piece_bb, 0, sizeof bt.board.piece_bb);
     r.key = r.pawn_key = 0;
@@ -306,5 +304,5 @@ void setup_position() {
 
     // Every check but the castling one (whose rights are dropped) leaves a position the
     // search cannot play safely: a missing king, a pawn on an end rank, a king en prise.
-    position_ready = position_error_count == (castle_reported ? 1 : 0);
+    last_setup.sound = last_setup.errors == (castle_reported ? 1 : 0);
 }

@@ -1,4 +1,4 @@
-#include "search/skill.h"
+#include "engine/level.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,9 +23,6 @@ constexpr Anchor anchors[] = {
     {1350, 2186, 4, 59},  {1400, 2400, 4, 57}, {1600, 5100, 4, 42},    {1800, 11000, 3, 28},
     {2100, 220000, 3, 3}, {2400, 1200000, 1, 0},
 };
-
-// The move choice's generator, reseeded every game.
-std::mt19937_64 choice_random(1);
 }  // namespace
 
 int skill_level_elo(int level) {
@@ -50,26 +47,20 @@ LevelPlan level_plan_at(int elo) {
     return plan;
 }
 
-void set_skill_level(int level) {
-    if (level >= 0 && level <= SKILL_LEVEL_FULL) skill_level = level;
-}
-void set_limit_strength(bool on) { limit_strength = on; }
-void set_level_elo(int elo) {
-    if (elo >= LEVEL_ELO_MIN && elo <= LEVEL_ELO_MAX) level_elo = elo;
+LevelPlan level_plan(const LevelSettings& level) {
+    return level_plan_at(level.limit_strength ? level.elo : skill_level_elo(level.skill));
 }
 
-LevelPlan level_plan() { return level_plan_at(limit_strength ? level_elo : skill_level_elo(skill_level)); }
-
-void seed_level_choice() {
-    if (fixed_level_seed) {
-        choice_random.seed(fixed_level_seed);
+void seed_level_choice(LevelRandom& random, uint64_t seed) {
+    if (seed) {
+        random.seed(seed);
         return;
     }
     std::random_device entropy;
-    choice_random.seed((uint64_t(entropy()) << 32) ^ entropy());
+    random.seed((uint64_t(entropy()) << 32) ^ entropy());
 }
 
-int choose_root_line(const RootLine* lines, int count, const LevelPlan& plan) {
+int choose_root_line(const RootLine* lines, int count, const LevelPlan& plan, LevelRandom& random) {
     // A mate found is played: every level sees the mates its budget finds.
     if (count <= 1 || plan.spread <= 0 || lines[0].score > SCORE_MATE_ZONE) return 0;
     double weight[MAX_ROOT_LINES];
@@ -79,7 +70,7 @@ int choose_root_line(const RootLine* lines, int count, const LevelPlan& plan) {
         weight[k] = std::exp(-deficit / plan.spread);
         total += weight[k];
     }
-    double pick = std::uniform_real_distribution<double>(0, total)(choice_random);
+    double pick = std::uniform_real_distribution<double>(0, total)(random);
     for (int k = 0; k < count; ++k) {
         pick -= weight[k];
         if (pick < 0) return k;

@@ -1,4 +1,4 @@
-#include "protocol/moves.h"
+#include "engine/moves.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,9 +8,7 @@
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "eval/evaluate.h"
-#include "protocol/fen.h"
-#include "protocol/input.h"
-#include "protocol/protocol.h"
+#include "engine/fen.h"
 #include "search/tt.h"
 
 namespace {
@@ -72,12 +70,13 @@ void report_refused_move(const char* text, size_t length) {
     name[n] = 0;
     char line[128];
     std::snprintf(line, sizeof line, "info string illegal move %s: it and the moves after it are not played\n", name);
-    send_text(line);
+    std::fputs(line, stdout);
+    std::fflush(stdout);
 }
 
 }  // namespace
 
-void position_command(const char* text) {
+void position_command(const char* text, bool chess960) {
     st.node_count_white = st.node_count_black = st.node_count_null = 0;
     const char* first = skip_spaces(text);
     const char* first_end = token_end(first);
@@ -90,11 +89,10 @@ void position_command(const char* text) {
     }
     p = skip_spaces(p);
     const char* word_end = token_end(p);
-    if (token_is(p, word_end, "moves")) apply_moves(word_end);
-    if (new_game_pending) clear_positional_gain();
+    if (token_is(p, word_end, "moves")) apply_moves(word_end, chess960);
 }
 
-void apply_moves(const char* text) {
+void apply_moves(const char* text, bool chess960) {
     // Without one king each, or with the side not to move already in check, the generators
     // and make have no sound position to work on: play nothing.
     if (popcount(bt.board.piece_bb[W_KING]) != 1 || popcount(bt.board.piece_bb[B_KING]) != 1) return;
@@ -104,7 +102,7 @@ void apply_moves(const char* text) {
     while (*p) {
         const char* end = token_end(p);
         if (bt.cur - bt.ply_stack >= MAX_GAME_PLIES || bt.rep_top >= MAX_GAME_PLIES) drop_old_history();
-        const Move m = legal_move_named(p, size_t(end - p));
+        const Move m = legal_move_named(p, size_t(end - p), chess960);
         if (!m) {
             // The interface's game went another way than ours from here on: playing the later
             // moves would only build a position it does not have. Stop and say which move.
@@ -117,7 +115,7 @@ void apply_moves(const char* text) {
     compute_attack_info();  // the position reached leaves with fresh attack sets, as set-up does
 }
 
-Move legal_move_named(const char* text, size_t length) {
+Move legal_move_named(const char* text, size_t length, bool chess960) {
     // Only real squares are looked up; any other text names no move.
     const bool squares = length >= 4 && text[0] >= 'a' && text[0] <= 'h' && text[1] >= '1' &&
                          text[1] <= '8' && text[2] >= 'a' && text[2] <= 'h' && text[3] >= '1' && text[3] <= '8';
@@ -129,7 +127,7 @@ Move legal_move_named(const char* text, size_t length) {
 
     const int from = (text[0] - 'a') + 8 * (text[1] - '1');
     const int to = (text[2] - 'a') + 8 * (text[3] - '1');
-    int code = complete_move_code(64 * from + to);
+    int code = complete_move_code(64 * from + to, chess960);
     if (length == 5) {
         switch (text[4]) {
         case 'n': code |= MOVE_PROMO_KNIGHT << 12; break;
@@ -152,13 +150,13 @@ Move legal_move_named(const char* text, size_t length) {
     return 0;
 }
 
-Move complete_move_code(int code) {
+Move complete_move_code(int code, bool chess960) {
     if (code == 0) return 0;
     const Square from = move_from(unsigned(code)), to = move_to(unsigned(code));
     const int piece = bt.board.piece_on[from];
     if ((piece & 7) == W_KING) {
         const int colour = colour_of(piece);
-        if (uci_chess960) {
+        if (chess960) {
             // The king takes its own rook: the castling with that rook, while a right names it.
             const int rook = colour ? B_ROOK : W_ROOK;
             for (int i = 2 * colour; i < 2 * colour + 2; ++i)
@@ -177,15 +175,15 @@ Move complete_move_code(int code) {
     return Move(code);
 }
 
-char* move_text(Move move, char* buffer) {
+char* move_text(Move move, char* buffer, bool chess960) {
     if (move == 0) {
         std::memcpy(buffer, "NULL", 5);
         return buffer;
     }
     const Square from = move_from(move);
     Square to = move_to(move);
-    // With UCI_Chess960 on, castling is written as the king taking its own rook.
-    if (uci_chess960 && move_kind(move) == MOVE_CASTLE)
+    // In Chess960 notation castling is written as the king taking its own rook.
+    if (chess960 && move_kind(move) == MOVE_CASTLE)
         to = castle_rook_home[(rank_of(from) ? 2 : 0) + (file_of(to) == 2 ? 1 : 0)];
     buffer[0] = char('a' + file_of(from));
     buffer[1] = char('1' + rank_of(from));

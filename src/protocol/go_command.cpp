@@ -1,12 +1,12 @@
-#include "protocol/go.h"
+#include "protocol/go_command.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "board/types.h"
-#include "protocol/moves.h"
-#include "protocol/protocol.h"
+#include "engine/fen.h"
+#include "engine/moves.h"
 
 namespace {
 // Tokens are cut at spaces only; a run of spaces is one separator.
@@ -38,7 +38,7 @@ bool is_go_keyword(const char* token) {
 }
 }  // namespace
 
-GoLimits parse_go(const char* line) {
+GoLimits parse_go(const char* line, bool chess960) {
     GoLimits go;
     char token[64], value[64];
     const char* p = next_token(line, token, sizeof token);  // the command word
@@ -92,8 +92,8 @@ GoLimits parse_go(const char* line) {
                     p = before;
                     break;
                 }
-                if (!position_ready || go.search_move_count == MAX_SEARCH_MOVES) continue;
-                const Move m = legal_move_named(value, std::strlen(value));
+                if (!last_setup.sound || go.search_move_count == MAX_SEARCH_MOVES) continue;
+                const Move m = legal_move_named(value, std::strlen(value), chess960);
                 bool listed = m == 0;
                 for (int k = 0; k < go.search_move_count; ++k) listed |= go.search_moves[k] == m;
                 if (!listed) go.search_moves[go.search_move_count++] = m;

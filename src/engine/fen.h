@@ -2,8 +2,13 @@
 // first record, and the checks that report an unusable position.
 #pragma once
 
-// Number of "error positional: " lines the last set-up printed; 0 for a sound position.
-inline int position_error_count = 0;
+// What the last set-up found: the "error positional: " lines it printed, and whether the
+// position is sound enough to search (a refused castling right alone leaves it so).
+struct SetupReport {
+    int errors = 0;
+    bool sound = false;
+};
+inline SetupReport last_setup;
 
 // Reads the six FEN fields at the start of text, sets the position up and returns the
 // place just after the last field read (never past the end of text).

@@ -1,0 +1,62 @@
+// The one link from the command reader to the search: stop and ponderhit, each applying to
+// every go sent before it. Every go gets a number in the order sent; the reader counts the go
+// lines it passes on, the engine the ones it runs, and the two counts name the same go. The
+// search polls the flags at its period; a search that holds its bestmove waits on them.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+class SearchSignal {
+public:
+    // The reader's side. A go line was passed on to the engine.
+    void go_sent() { sent_.fetch_add(1, std::memory_order_acq_rel); }
+    // Some go sent has not had its bestmove yet.
+    bool search_pending() const {
+        return done_.load(std::memory_order_acquire) < sent_.load(std::memory_order_acquire);
+    }
+    // stop and ponderhit for every go sent so far.
+    void stop() { raise(stop_through_); }
+    void ponderhit() { raise(ponderhit_through_); }
+    // No more lines will come: a search that only stop or ponderhit could end must end.
+    void end_of_input() {
+        {
+            std::lock_guard lock(mutex_);
+            input_ended_.store(true, std::memory_order_release);
+        }
+        changed_.notify_all();
+    }
+
+    // The engine's side: the number of the go it starts, and its end.
+    uint64_t go_started() { return ++started_; }
+    void go_done(uint64_t id) { done_.store(id, std::memory_order_release); }
+    bool stopped(uint64_t id) const { return stop_through_.load(std::memory_order_relaxed) >= id; }
+    bool ponderhit_for(uint64_t id) const { return ponderhit_through_.load(std::memory_order_relaxed) >= id; }
+    bool input_ended() const { return input_ended_.load(std::memory_order_relaxed); }
+    // Waits at most ms milliseconds, or until a stop or ponderhit arrives.
+    void wait(int ms) {
+        std::unique_lock lock(mutex_);
+        const uint64_t stop = stop_through_.load(), hit = ponderhit_through_.load();
+        const bool ended = input_ended_.load();
+        changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+            return stop_through_.load() != stop || ponderhit_through_.load() != hit || input_ended_.load() != ended;
+        });
+    }
+
+private:
+    void raise(std::atomic<uint64_t>& through) {
+        {
+            std::lock_guard lock(mutex_);
+            through.store(sent_.load(std::memory_order_acquire), std::memory_order_release);
+        }
+        changed_.notify_all();
+    }
+    std::atomic<uint64_t> sent_{0}, done_{0}, stop_through_{0}, ponderhit_through_{0};
+    std::atomic<bool> input_ended_{false};
+    uint64_t started_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+};
