@@ -9,7 +9,7 @@
 #include "board/keys.h"
 #include "board/types.h"
 #include "eval/evaluate.h"
-#include "protocol/fen.h"
+#include "engine/fen.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "search/control.h"
+#include "engine/clock.h"
 
 namespace {
 constexpr int64_t U = TIME_UNLIMITED;

@@ -17,7 +17,7 @@
 #include "eval/evaluate.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
-#include "protocol/fen.h"
+#include "engine/fen.h"
 
 namespace {
 

@@ -5,12 +5,13 @@
 #include <random>
 #include <string>
 
+#include "test_engine.h"
 #include "board/attacks.h"
 #include "board/castling.h"
 #include "board/keys.h"
 #include "board/types.h"
 #include "eval/tables.h"
-#include "protocol/fen.h"
+#include "engine/fen.h"
 #include "protocol/protocol.h"
 
 namespace {
@@ -25,9 +26,9 @@ std::string set_up(const std::string& fen) {
 }
 
 TEST(Fen, StartPositionMatchesNewGame) {
-    new_game();
+    new_game(test_engine().game);
     const PlyState fresh = *bt.cur;
-    EXPECT_TRUE(position_ready);
+    EXPECT_TRUE(last_setup.sound);
     EXPECT_EQ(set_up(START), "");
     EXPECT_EQ(bt.cur->key, fresh.key);
     EXPECT_EQ(bt.cur->pawn_key, fresh.pawn_key);
@@ -154,7 +155,7 @@ TEST(Fen, Chess960CastlingFields) {
         SCOPED_TRACE(row.fen);
         EXPECT_EQ(set_up(row.fen), row.reported ? "error positional: castle illegale\n" : "");
         EXPECT_EQ(bt.cur->castling, row.value);
-        EXPECT_TRUE(position_ready);
+        EXPECT_TRUE(last_setup.sound);
         for (int i = 0; i < 4; ++i) {
             if (row.value >> i & 1) {
                 EXPECT_EQ(castle_rook_home[i], row.rooks[i]) << "right " << i;
@@ -307,8 +308,8 @@ TEST(Fen, PositionErrors) {
         }
         EXPECT_EQ(printed, expected) << row.fen;
         // Only a position whose one fault was its castling rights may be searched.
-        EXPECT_EQ(position_ready, printed.empty() || expected == "error positional: castle illegale\n") << row.fen;
-        EXPECT_EQ(position_error_count, int(std::count(expected.begin(), expected.end(), '\n'))) << row.fen;
+        EXPECT_EQ(last_setup.sound, printed.empty() || expected == "error positional: castle illegale\n") << row.fen;
+        EXPECT_EQ(last_setup.errors, int(std::count(expected.begin(), expected.end(), '\n'))) << row.fen;
     }
 }
 

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* FLOORS[] = {"board", "eval", "search", "protocol"};
+constexpr const char* FLOORS[] = {"board", "eval", "search", "engine", "protocol"};
 
 // The floor of a folder name under src/, lowest 0; -1 for a folder that is no floor.
 int floor_of(const std::string& folder) {

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "test_engine.h"
 #include "board/types.h"
-#include "protocol/go.h"
+#include "protocol/go_command.h"
 #include "protocol/input.h"
-#include "protocol/moves.h"
+#include "engine/moves.h"
 #include "protocol/protocol.h"
-#include "protocol/supervisor.h"
 #include "search/root.h"
 
 namespace {
@@ -172,8 +172,7 @@ TEST(RunGo, ThePositionStaysAsSet) {
         {"fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1 moves g1f1 g8f8 f1g1", "go depth 4"},
         {"startpos moves d2d4", "go depth 5 searchmoves g8f6 d7d5"},
     };
-    supervisor_reads_input = false;
-    output_enabled = false;
+    set_output_enabled(false);
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.position) + " " + r.line);
         position_command(r.position);
@@ -190,7 +189,6 @@ TEST(RunGo, ThePositionStaysAsSet) {
             for (int i = 0; i <= top; ++i) EXPECT_EQ(bt.rep_list[i], records[i].key) << i;
         }
     }
-    output_enabled = true;
-    supervisor_reads_input = true;
+    set_output_enabled(true);
     position_command("startpos");
 }

@@ -11,7 +11,7 @@
 #include "board/movegen.h"
 #include "board/types.h"
 #include "eval/evaluate.h"
-#include "protocol/fen.h"
+#include "engine/fen.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ void expect_matches_scratch(const std::string& where) {
     const Board incremental = bt.board;
     const PlyState record = *bt.cur;
     setup_position();
-    EXPECT_EQ(position_error_count, 0) << where;
+    EXPECT_EQ(last_setup.errors, 0) << where;
     expect_same_board(bt.board, incremental, where);
     EXPECT_EQ(bt.cur->key, record.key) << where;
     EXPECT_EQ(bt.cur->pawn_key, record.pawn_key) << where;

@@ -17,7 +17,7 @@
 #include "board/movegen.h"
 #include "board/see.h"
 #include "eval/evaluate.h"
-#include "protocol/fen.h"
+#include "engine/fen.h"
 
 namespace {
 void set_position(const char* fen) {

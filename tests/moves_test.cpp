@@ -4,8 +4,10 @@
 #include <random>
 #include <string>
 
+#include "test_engine.h"
 #include "board/types.h"
-#include "protocol/moves.h"
+#include "engine/moves.h"
+#include "protocol/input.h"
 #include "protocol/protocol.h"
 
 namespace {
@@ -26,13 +28,16 @@ std::ostream& operator<<(std::ostream& os, const State& s) {
               << " psq " << s.psq << std::dec << " castling " << s.castling << " ep " << s.ep_square
               << " wtm " << s.white_to_move;
 }
+// The notation the position helper reads moves in.
+bool chess960 = false;
+
 State position(const std::string& text) {
-    position_command(text.c_str());
+    position_command(text.c_str(), chess960);
     return state();
 }
 
 TEST(PositionCommand, StartposMatchesNewGame) {
-    new_game();
+    new_game(test_engine().game);
     const State fresh = state();
     EXPECT_EQ(position("startpos"), fresh);
     EXPECT_EQ(bt.cur, bt.ply_stack);
@@ -113,12 +118,12 @@ TEST(PositionCommand, Chess960CastlingReachesTheSamePositionAsItsFen) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.start) + " moves " + row.moves + (row.chess960 ? " (Chess960)" : ""));
-        uci_chess960 = row.chess960;
+        chess960 = row.chess960;
         const State played = position("fen " + std::string(row.start) + " moves " + row.moves);
         EXPECT_EQ(bt.cur - bt.ply_stack, row.plies);
         EXPECT_EQ(played, position("fen " + std::string(row.fen)));
     }
-    uci_chess960 = false;
+    chess960 = false;
 }
 
 TEST(PositionCommand, MovesAloneContinueTheCurrentPosition) {
@@ -153,7 +158,7 @@ TEST(PositionCommand, RefusedMoveIsNamedOnce) {
         position_command(row.text);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), row.output) << row.text;
     }
-    new_game();
+    new_game(test_engine().game);
 }
 
 TEST(MoveText, BothWaysForEveryKind) {
@@ -190,14 +195,14 @@ TEST(MoveText, BothWaysForEveryKind) {
     };
     for (const auto& row : rows) {
         const std::string start = std::strcmp(row.fen, "startpos") == 0 ? "startpos" : "fen " + std::string(row.fen);
-        uci_chess960 = row.chess960;
+        chess960 = row.chess960;
         position(start + " moves " + row.text);
         ASSERT_EQ(bt.cur - bt.ply_stack, 1) << row.fen << " " << row.text;
         EXPECT_EQ(move_kind(bt.cur->move), row.kind) << row.fen << " " << row.text;
         char buffer[8];
-        EXPECT_STREQ(move_text(bt.cur->move, buffer), row.text) << row.fen;
+        EXPECT_STREQ(move_text(bt.cur->move, buffer, row.chess960), row.text) << row.fen;
     }
-    uci_chess960 = false;
+    chess960 = false;
     char buffer[8];
     EXPECT_STREQ(move_text(0, buffer), "NULL");
     EXPECT_STREQ(move_text(make_move_code(G7, G8, MOVE_PROMO_QUEEN), buffer), "g7g8q");
@@ -288,13 +293,14 @@ TEST(PositionCommand, SurvivesHostileLines) {
             }
         }
         std::memcpy(line, text.c_str(), text.size() + 1);
-        dispatch_command(line);
+        normalise_spaces(line);
+        run_command(test_engine(), line);
         ASSERT_GE(bt.cur, bt.ply_stack) << text;
         ASSERT_LE(bt.cur - bt.ply_stack, MAX_GAME_PLIES) << text;
         ASSERT_LE(bt.rep_top, MAX_GAME_PLIES) << text;
         ASSERT_GE(bt.rep_top, 0) << text;
     }
-    new_game();
+    new_game(test_engine().game);
 }
 
 }  // namespace

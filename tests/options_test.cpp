@@ -5,6 +5,7 @@
 
 #include "protocol/input.h"
 #include "protocol/options.h"
+#include "test_engine.h"
 
 namespace {
 // What the rows of the test table were last given: "<row>=<value>" per application.
@@ -14,22 +15,18 @@ void record(const char* row, const OptionValue& v, bool number) {
     applied.push_back(std::string(row) + "=" + (number ? std::to_string(v.number) : std::string(v.text)));
 }
 
-constexpr const char* STYLES[] = {"Solid", "Wild Attack"};
-
 // One row of each type, with the forms the later tablebase and strength options need.
 const UciOption ROWS[] = {
     {.name = "Depth Cap", .type = OptionType::SPIN, .default_value = "-3", .min = -5, .max = 40,
-     .apply = [](const OptionValue& v) { record("spin", v, true); }},
+     .apply = [](Engine&, const OptionValue& v) { record("spin", v, true); }},
     {.name = "Own Book", .type = OptionType::CHECK, .default_value = "true",
-     .apply = [](const OptionValue& v) { record("check", v, true); }},
+     .apply = [](Engine&, const OptionValue& v) { record("check", v, true); }},
     {.name = "TablePath", .type = OptionType::STRING,
-     .apply = [](const OptionValue& v) { record("string", v, false); }},
+     .apply = [](Engine&, const OptionValue& v) { record("string", v, false); }},
     {.name = "Log", .type = OptionType::STRING, .default_value = "velkaro log.txt",
-     .apply = [](const OptionValue& v) { record("log", v, false); }},
+     .apply = [](Engine&, const OptionValue& v) { record("log", v, false); }},
     {.name = "Forget Everything", .type = OptionType::BUTTON,
-     .apply = [](const OptionValue&) { applied.push_back("button"); }},
-    {.name = "Style", .type = OptionType::COMBO, .default_value = "Solid", .values = STYLES,
-     .apply = [](const OptionValue& v) { record("combo", v, false); }},
+     .apply = [](Engine&, const OptionValue&) { applied.push_back("button"); }},
 };
 }  // namespace
 
@@ -40,7 +37,6 @@ TEST(Options, ListingLines) {
         "option name TablePath type string default <empty>",
         "option name Log type string default velkaro log.txt",
         "option name Forget Everything type button",
-        "option name Style type combo default Solid var Solid var Wild Attack",
     };
     std::vector<std::string> lines;
     for (const UciOption& row : ROWS) lines.push_back(option_line(row));
@@ -79,15 +75,13 @@ TEST(Options, SetoptionChecksEachType) {
         {"name TablePath", "string="},  // a string sent without a value is empty
         {"name Forget Everything", "button"},
         {"name forget everything value now", "button"},
-        {"name Style value wild attack", "combo=Wild Attack"},
-        {"name Style value Wild", ""},
         {"name Nothing value 1", ""},
         {"name", ""},
         {"", ""},
     };
     for (const auto& r : rows) {
         applied.clear();
-        const bool taken = set_option(ROWS, r.args);
+        const bool taken = set_option(test_engine(), ROWS, r.args);
         EXPECT_EQ(taken, *r.result != 0) << r.args;
         EXPECT_EQ(applied, *r.result ? std::vector<std::string>{r.result} : std::vector<std::string>{}) << r.args;
     }
@@ -99,7 +93,7 @@ TEST(Options, EngineDefaultsPassTheirOwnChecks) {
     for (const UciOption& row : uci_options()) {
         if (row.type == OptionType::BUTTON) continue;
         const std::string args = std::string("name ") + row.name + " value " + row.default_value;
-        EXPECT_TRUE(set_option(uci_options(), args.c_str())) << row.name;
+        EXPECT_TRUE(set_option(test_engine(), uci_options(), args.c_str())) << row.name;
     }
 }
 

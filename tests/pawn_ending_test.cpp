@@ -8,7 +8,7 @@
 
 #include "eval/material.h"
 #include "eval/pawns.h"
-#include "protocol/fen.h"
+#include "engine/fen.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "board/see.h"
 #include "board/types.h"
 #include "eval/evaluate.h"
-#include "protocol/fen.h"
+#include "engine/fen.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ struct Picked {
 void set_up(const char* fen) {
     std::string text = fen;
     read_fen(text.data());
-    EXPECT_EQ(position_error_count, 0) << fen;
+    EXPECT_EQ(last_setup.errors, 0) << fen;
     compute_attack_info();
     bt.cur->killer1 = bt.cur->killer2 = 0;
     reset_history();

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "engine_process.h"
-#include "protocol/go.h"
+#include "protocol/go_command.h"
 #include "protocol/options.h"
 #include "protocol/protocol.h"
+#include "test_engine.h"
 #include "search/tt.h"
 
 namespace {
@@ -118,11 +119,12 @@ TEST(Protocol, SetoptionNamesAndRanges) {
         {"setoption name Hash value 64", 64, 1, 0},
     };
     for (const auto& r : rows) {
-        std::string line = r.line;
-        dispatch_command(line.data());
+        run_command(test_engine(), r.line);
+        const Settings& settings = test_engine().settings;
         EXPECT_EQ(tt_entries, tt_entries_for(r.hash_mb)) << r.line;
-        EXPECT_EQ(multi_pv, r.multi_pv) << r.line;
-        EXPECT_EQ(move_overhead_ms, r.overhead) << r.line;
+        EXPECT_EQ(uint64_t(settings.hash_mb), r.hash_mb) << r.line;
+        EXPECT_EQ(settings.multi_pv, r.multi_pv) << r.line;
+        EXPECT_EQ(settings.move_overhead_ms, r.overhead) << r.line;
     }
 }
 
@@ -141,15 +143,21 @@ TEST(Protocol, QuitAndEndOfInputEndTheProgram) {
     }
 }
 
-TEST(Protocol, OverlongLineIsSplitWithoutHarm) {
+// A line of any length is read whole: nothing of it runs as another command, and a game of
+// 14,000 moves is one position command.
+TEST(Protocol, LongLinesAreReadWhole) {
     EngineProcess engine;
-    // A line is cut after 65,535 characters, the last of which is lost; the remainder
-    // arrives as a line of its own, here "isready", which must then be answered.
     engine.send(std::string(65535, 'x') + "isready");
-    engine.send(std::string(200000, 'y'));
+    engine.send(std::string(200000, 'y') + " isready");
     engine.send("isready");
-    int ready = 0;
-    for (int i = 0; i < 2; ++i)
-        if (engine.wait_for("readyok", 10000)) ++ready;
-    EXPECT_EQ(ready, 2);
+    ASSERT_TRUE(engine.wait_for("readyok", 10000));
+    EXPECT_FALSE(engine.wait_for("readyok", 500));
+    std::string moves = "position startpos moves";
+    for (int i = 0; i < 3500; ++i) moves += " g1f3 g8f6 f3g1 f6g8";
+    engine.send(moves + " e2e4");
+    engine.send("go depth 2");
+    const auto best = engine.wait_for("bestmove", 10000);
+    ASSERT_TRUE(best);
+    // Black to move after the last move of the list.
+    EXPECT_TRUE((*best)[10] == '7' || (*best)[10] == '8') << *best;
 }

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "protocol/go.h"
+#include "protocol/go_command.h"
 #include "protocol/input.h"
-#include "protocol/moves.h"
+#include "engine/moves.h"
 #include "protocol/report.h"
 #include "search/root.h"
 #include "search_fixture.h"
@@ -31,6 +31,10 @@ void store_pv_line(const std::vector<Move>& line, Move tail) {
     for (size_t i = 0; i < line.size(); ++i) unmake_move(bt.cur->move);
     std::memset(bt.ply_stack + 2, 0, SEARCH_RECORDS * sizeof(PlyState));
 }
+
+// What the writer is told of the search: the game's keys are set per row; no tables.
+SearchInfo info;
+uint64_t game_keys[REP_LIST_SIZE];
 
 std::string captured(void (*call)()) {
     testing::internal::CaptureStdout();
@@ -65,7 +69,7 @@ TEST(Report, VariationLineFieldsAndTheWalk) {
         int64_t nodes;
         int64_t nps;  // exact to the node over the microseconds, never 0 once a node is counted
         const char* pv;
-        const char* ponder;   // ponder_move after the walk, "" for none
+        const char* ponder;   // report_state.ponder_move after the walk, "" for none
         const char* best;     // the bestmove line
         const char* fen = nullptr;           // the start position when null
         std::vector<const char*> game = {};  // the game's moves before the root
@@ -101,22 +105,23 @@ TEST(Report, VariationLineFieldsAndTheWalk) {
         search_root(r.fen ? r.fen : start);
         // The game's moves, then the position reached made the root as the go handler makes it.
         for (const char* t : r.game) play_move(mv(t));
-        game_key_count = bt.rep_top + 1;
-        std::memcpy(game_keys, bt.rep_list, game_key_count * sizeof(uint64_t));
-        start_search_thread(bt.board, *bt.cur, bt.rep_list, bt.rep_top, search_period_hook, 4095, &search_events);
+        info.game_key_count = bt.rep_top + 1;
+        info.game_keys = game_keys;
+        std::memcpy(game_keys, bt.rep_list, info.game_key_count * sizeof(uint64_t));
+        start_search_thread(bt.board, *bt.cur, bt.rep_list, bt.rep_top, nullptr, 4095, &quiet_events);
         const std::vector<Move> line = line_of(r.stored);
         store_pv_line(line, r.tail ? mv(r.tail) : 0);
         st.best_move = line[0];
         st.best_depth = 14;
         st.best_bound = BOUND_EXACT;
-        ponder_move = 0;
+        report_state.ponder_move = 0;
         st.node_count_white = r.nodes;
         st.node_count_black = st.node_count_null = 0;
 
         static int64_t elapsed;
         elapsed = r.elapsed;
         const Snapshot before;
-        const std::string out = captured([] { send_pv_info(elapsed, 35); });
+        const std::string out = captured([] { send_pv_info(info, elapsed, 35); });
         before.expect_unchanged("the walk takes its moves back");
 
         const int64_t ms = r.elapsed / 1000;
@@ -126,8 +131,8 @@ TEST(Report, VariationLineFieldsAndTheWalk) {
                                      "\n";
         EXPECT_EQ(out, expected);
         char text[8];
-        EXPECT_EQ(std::string(ponder_move ? move_text(ponder_move, text) : ""), r.ponder);
-        EXPECT_EQ(captured(send_bestmove), std::string(r.best) + "\n");
+        EXPECT_EQ(std::string(report_state.ponder_move ? move_text(report_state.ponder_move, text) : ""), r.ponder);
+        EXPECT_EQ(captured([] { send_bestmove(info); }), std::string(r.best) + "\n");
     }
 }
 
@@ -143,9 +148,9 @@ TEST(Report, SeveralLinesAreNumberedAndPonderOnTheFirst) {
     st.root_line_count = 3;
     st.root_lines_depth = 12;
     st.node_count_white = st.node_count_black = st.node_count_null = 0;
-    ponder_move = 0;
+    report_state.ponder_move = 0;
     const Snapshot before;
-    const std::string out = captured([] { send_lines(2000); });
+    const std::string out = captured([] { send_lines(info, 2000); });
     before.expect_unchanged("the walks take their moves back");
     const std::string fields = " time 2 nodes 0 nps 0 hashfull " + std::to_string(tt_hashfull());
     // seldepth counts the records an earlier walk reached too.
@@ -153,7 +158,7 @@ TEST(Report, SeveralLinesAreNumberedAndPonderOnTheFirst) {
                    "info multipv 2" + fields + " score cp 29 depth 6 seldepth 3 pv d2d4 d7d5 c2c4\n" +
                    "info multipv 3" + fields + " score mate 3 depth 6 seldepth 4 pv g1f3\n");
     char text[8];
-    EXPECT_STREQ(move_text(ponder_move, text), "c7c5");
+    EXPECT_STREQ(move_text(report_state.ponder_move, text), "c7c5");
     st.root_line_count = 0;
 }
 
@@ -162,12 +167,12 @@ TEST(Report, StalePonderMoveIsLeftOut) {
     // played after the new one.
     search_root("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     st.best_move = mv("d2d4");
-    ponder_move = mv("e2e4");  // white's move: not black's to play after d2d4
-    EXPECT_EQ(captured(send_bestmove), "bestmove d2d4\n");
+    report_state.ponder_move = mv("e2e4");  // white's move: not black's to play after d2d4
+    EXPECT_EQ(captured([] { send_bestmove(info); }), "bestmove d2d4\n");
     search_root("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     st.best_move = mv("d2d4");
-    ponder_move = mv("e7e5");  // from another line, but playable: kept
-    EXPECT_EQ(captured(send_bestmove), "bestmove d2d4 ponder e7e5\n");
+    report_state.ponder_move = mv("e7e5");  // from another line, but playable: kept
+    EXPECT_EQ(captured([] { send_bestmove(info); }), "bestmove d2d4 ponder e7e5\n");
 }
 
 TEST(Report, NoBestMoveIsNull) {
@@ -175,10 +180,10 @@ TEST(Report, NoBestMoveIsNull) {
     st.best_move = 0;
     st.best_depth = 0;
     st.node_count_white = st.node_count_black = st.node_count_null = 0;
-    const std::string out = captured([] { send_pv_info(0, 0); });
+    const std::string out = captured([] { send_pv_info(info, 0, 0); });
     EXPECT_EQ(out, "info time 0 nodes 0 nps 0 hashfull " + std::to_string(tt_hashfull()) +
                        " score cp 0 depth 0 seldepth 1 pv NULL\n");
-    EXPECT_EQ(captured(send_bestmove), "bestmove NULL\n");
+    EXPECT_EQ(captured([] { send_bestmove(info); }), "bestmove NULL\n");
 }
 
 // The load is the process's CPU time over the wall time since the last load line: 2 s of CPU
@@ -188,16 +193,16 @@ TEST(Report, LoadLine) {
     search_root("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     st.node_count_white = 5'000'000'000ll;  // past 32 bits: nodes stay 64-bit
     st.node_count_black = st.node_count_null = 0;
-    last_cpu_info_time = 500'000;
-    cpu_start_time = process_cpu_us() - 2'000'000;
-    std::string out = captured([] { send_cpu_info(2'500'000); });
+    report_state.last_cpu_info_time = 500'000;
+    report_state.cpu_start_time = process_cpu_us() - 2'000'000;
+    std::string out = captured([] { send_cpu_info(info, 2'500'000); });
     const std::string head = "info time 2500 nodes 5000000000 nps 2000000000 hashfull " + std::to_string(tt_hashfull());
     ASSERT_EQ(out.rfind(head + " cpuload ", 0), 0u) << out;
     const int busy = std::stoi(out.substr(head.size() + 9));
     EXPECT_GE(busy, 1000) << out;
     EXPECT_LT(busy, 1100) << out;
-    EXPECT_EQ(last_cpu_info_time, 2'500'000);
-    out = captured([] { send_cpu_info(4'500'000); });
+    EXPECT_EQ(report_state.last_cpu_info_time, 2'500'000);
+    out = captured([] { send_cpu_info(info, 4'500'000); });
     const size_t at = out.find(" cpuload ");
     ASSERT_NE(at, std::string::npos) << out;
     EXPECT_LT(std::stoi(out.substr(at + 9)), 100) << out;
@@ -216,7 +221,7 @@ TEST(Report, BoundsAreMarked) {
         st.best_move = mv("e2e4");
         st.best_depth = 14;
         st.best_bound = r.bound;
-        const std::string out = captured([] { send_pv_info(1000, 35); });
+        const std::string out = captured([] { send_pv_info(info, 1000, 35); });
         EXPECT_NE(out.find(r.score), std::string::npos) << out;
     }
     st.best_bound = BOUND_EXACT;
@@ -257,7 +262,7 @@ TEST(Report, MateLineFollowsOnlyTheMate) {
         st.best_bound = BOUND_EXACT;
         static int score;
         score = r.score;
-        const std::string out = captured([] { send_pv_info(1000, score); });
+        const std::string out = captured([] { send_pv_info(info, 1000, score); });
         EXPECT_EQ(out.substr(out.find(" pv ") + 4), std::string(r.pv) + "\n");
     }
 }

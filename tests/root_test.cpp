@@ -7,23 +7,22 @@
 #include <utility>
 #include <vector>
 
-#include "protocol/go.h"
+#include "test_engine.h"
+#include "protocol/go_command.h"
 #include "protocol/input.h"
-#include "protocol/moves.h"
+#include "engine/moves.h"
 #include "protocol/protocol.h"
-#include "protocol/supervisor.h"
 #include "search/root.h"
 #include "search_fixture.h"
 
 namespace {
 // Sets fen up as the game's position and runs one silent go with the given line.
 void silent_go(const std::string& fen, const char* go_line) {
-    supervisor_reads_input = false;
     position_command(("fen " + fen).c_str());
     const GoLimits go = parse_go(go_line);
-    output_enabled = false;
+    set_output_enabled(false);
     run_go(go);
-    output_enabled = true;
+    set_output_enabled(true);
 }
 
 constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -148,7 +147,7 @@ TEST(Root, NoLegalMove) {
             EXPECT_EQ(st.best_move, 0) << fen;
             EXPECT_EQ(st.best_score, r.score) << fen;
             EXPECT_EQ(st.best_depth, 0) << fen;
-            EXPECT_EQ(previous_depth, 0) << fen;
+            EXPECT_EQ(test_engine().game.previous_depth, 0) << fen;
         }
     }
 }
@@ -192,31 +191,30 @@ TEST(Root, TableMoveAtOnceOnlyAfterAFullDeepSearch) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        new_game();
-        EXPECT_EQ(previous_depth, 1000);
-        EXPECT_FALSE(last_search_full);
-        previous_depth = r.previous_depth;
-        last_search_full = r.last_search_full;
+        new_game(test_engine().game);
+        EXPECT_EQ(test_engine().game.previous_depth, 1000);
+        EXPECT_FALSE(test_engine().game.previous_full);
+        test_engine().game.previous_depth = r.previous_depth;
+        test_engine().game.previous_full = r.last_search_full;
         position_command("startpos");
         tt_store_exact(planted, 20, 1000);
         const GoLimits go = parse_go(r.go_line);
-        multi_pv = r.lines;
-        output_enabled = false;
-        supervisor_reads_input = false;
+        test_engine().settings.multi_pv = r.lines;
+        set_output_enabled(false);
         run_go(go);
-        output_enabled = true;
-        multi_pv = 1;
+        set_output_enabled(true);
+        test_engine().settings.multi_pv = 1;
         if (r.instant) {
             EXPECT_EQ(st.best_move, planted);
             EXPECT_EQ(st.best_score, 1000);
             EXPECT_EQ(st.best_depth, 20);
-            EXPECT_FALSE(last_search_full);
+            EXPECT_FALSE(test_engine().game.previous_full);
         } else {
             EXPECT_EQ(st.best_depth, 2);
-            EXPECT_TRUE(last_search_full);
+            EXPECT_TRUE(test_engine().game.previous_full);
         }
     }
-    new_game();
+    new_game(test_engine().game);
 }
 
 // The root searches only the chosen legal moves (all of them when none is legal); with several
@@ -238,9 +236,9 @@ TEST(Root, ChosenMovesAndSeveralLines) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.fen) + " " + r.go_line + " lines " + std::to_string(r.lines));
-        multi_pv = r.lines;
+        test_engine().settings.multi_pv = r.lines;
         silent_go(r.fen, r.go_line);
-        multi_pv = 1;
+        test_engine().settings.multi_pv = 1;
         std::vector<std::string> root;
         char text[8];
         for (int i = 0; st.root_list[i]; ++i) root.push_back(move_text(Move(st.root_list[i] & 0x7FFF), text));
@@ -280,10 +278,10 @@ TEST(Root, SeveralLinesEndWithExactScores) {
     };
     for (const char* fen : fens) {
         SCOPED_TRACE(fen);
-        new_game();
-        multi_pv = 3;
+        new_game(test_engine().game);
+        test_engine().settings.multi_pv = 3;
         silent_go(fen, "go depth 9");
-        multi_pv = 1;
+        test_engine().settings.multi_pv = 1;
         ASSERT_EQ(st.root_line_count, 3);
         const RootLine lines[3] = {st.root_lines[0], st.root_lines[1], st.root_lines[2]};
         for (const RootLine& line : lines) {
@@ -296,7 +294,7 @@ TEST(Root, SeveralLinesEndWithExactScores) {
             EXPECT_GE(entry.exact_depth, 9 * 2 - 2);
         }
     }
-    new_game();
+    new_game(test_engine().game);
 }
 
 // A new game leaves the next search nothing of the last: the same search after a new game and
@@ -304,15 +302,15 @@ TEST(Root, SeveralLinesEndWithExactScores) {
 TEST(Root, ANewGameLeavesNoStaleEntries) {
     const std::string middlegame = "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4";
     const std::string other = "r2q1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 3 10";
-    new_game();
+    new_game(test_engine().game);
     silent_go(middlegame, "go depth 8");
     const int64_t nodes = node_count();
     const Move best = st.best_move;
-    new_game();
+    new_game(test_engine().game);
     silent_go(other, "go depth 8");
-    new_game();
+    new_game(test_engine().game);
     silent_go(middlegame, "go depth 8");
     EXPECT_EQ(node_count(), nodes);
     EXPECT_EQ(st.best_move, best);
-    new_game();
+    new_game(test_engine().game);
 }

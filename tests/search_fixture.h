@@ -15,21 +15,17 @@
 #include "board/movegen.h"
 #include "board/types.h"
 #include "eval/evaluate.h"
-#include "protocol/fen.h"
-#include "protocol/report.h"
-#include "protocol/supervisor.h"
+#include "engine/fen.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/tt.h"
 
 // Sets up fen as the root of a search.
 inline void search_root(const char* fen) {
-    supervisor_reads_input = false;
     clear_positional_gain();
     read_fen(fen);
     const uint64_t root_key = bt.cur->key;
-    start_search_thread(bt.board, *bt.cur, &root_key, 0, search_period_hook, 4095, &search_events);
-    game_key_count = 0;
+    start_search_thread(bt.board, *bt.cur, &root_key, 0, nullptr, 4095, &quiet_events);
     tt_clear();
     reset_history();
     clear_eval_cache();

@@ -103,32 +103,45 @@ TEST(SearchProtocol, MovetimeIsKept) {
     EXPECT_LT(took, 2000);  // generous: only a runaway search fails this
 }
 
-TEST(SearchProtocol, StopIsReadyAndIgnoredCommandsDuringInfiniteSearch) {
+// During a search only stop, ponderhit, isready, quit and uci act: uci is answered at once;
+// every other line waits for the bestmove and then runs in the order sent. Here a go, then a
+// position the next go searches; the stop ends the running search and the go kept after it.
+TEST(SearchProtocol, CommandsDuringASearchRunInOrderAfterItsBestmove) {
     EngineProcess engine;
     start(engine);
     engine.send("go infinite");
     engine.send("isready");
     ASSERT_TRUE(engine.wait_for("readyok", 5000));
-    // Refused while searching: none of these may end the search or change anything.
     engine.send("go depth 1");
     engine.send("position fen 8/8/8/8/8/8/8/8 w - - 0 1");
     engine.send("setoption name Hash value 99999");
-    engine.send("uci");
     engine.send(std::string(70000, 'z'));
     engine.send("\x01\x02\xff\xfe garbage");
+    engine.send("debug on");
+    engine.send("register later");
     std::string moves = "position startpos moves";
     for (int i = 0; i < 250; ++i) moves += " g1f3 g8f6 f3g1 f6g8";
-    engine.send(moves);
+    engine.send(moves + " e2e4");
+    engine.send("uci");
+    ASSERT_TRUE(engine.wait_for("uciok", 2000));
     EXPECT_EQ(count_bestmoves(engine, 1000), 0);
     auto t0 = Clock::now();
     engine.send("stop");
-    std::string best;
-    ASSERT_TRUE(engine.wait_for("bestmove", 1500));
+    // The infinite search's bestmove and the kept go's, both for white at the start.
+    std::vector<std::string> best;
+    for (int i = 0; i < 2; ++i) {
+        const auto line = engine.wait_for("bestmove", 1500);
+        ASSERT_TRUE(line);
+        best.push_back(*line);
+    }
     EXPECT_LT(ms_since(t0), 1500);
-    EXPECT_EQ(count_bestmoves(engine, 300, &best), 0);
-    // Still alive and at the start position.
+    for (const std::string& b : best) EXPECT_TRUE(b[10] == '2' || b[10] == '3' || b[10] == '1') << b;
+    EXPECT_EQ(count_bestmoves(engine, 300), 0);
+    // The position with the long move list was set last: black is to move after e2e4.
     engine.send("go depth 2");
-    EXPECT_EQ(count_bestmoves(engine, 5000, &best), 1);
+    std::string last;
+    EXPECT_EQ(count_bestmoves(engine, 5000, &last), 1);
+    EXPECT_TRUE(last[10] == '7' || last[10] == '6' || last[10] == '8') << last;
 }
 
 TEST(SearchProtocol, QuitDuringSearchExitsWithoutBestmove) {
@@ -141,14 +154,22 @@ TEST(SearchProtocol, QuitDuringSearchExitsWithoutBestmove) {
     EXPECT_EQ(engine.wait_exit(5000), 0);
 }
 
-TEST(SearchProtocol, UcinewgameDuringSearchEndsIt) {
+// ucinewgame during a search neither ends it nor is lost: it resets the game once the
+// bestmove is out, so that the next go searches the start position.
+TEST(SearchProtocol, UcinewgameDuringASearchWaitsForItsEnd) {
     EngineProcess engine;
-    start(engine);
+    start(engine, "position startpos moves e2e4");
     engine.send("go infinite");
     engine.send("isready");
     ASSERT_TRUE(engine.wait_for("readyok", 5000));
     engine.send("ucinewgame");
+    EXPECT_EQ(count_bestmoves(engine, 1000), 0);
+    engine.send("stop");
     EXPECT_EQ(count_bestmoves(engine, 2000), 1);
+    engine.send("go depth 3");
+    std::string last;
+    EXPECT_EQ(count_bestmoves(engine, 5000, &last), 1);
+    EXPECT_TRUE(last[10] == '2' || last[10] == '3' || last[10] == '1') << last;
 }
 
 TEST(SearchProtocol, PonderhitHandsOverToTheClock) {
@@ -217,7 +238,6 @@ TEST(SearchProtocol, EveryGoGetsExactlyOneBestmove) {
         {"go infinite", "isready", "stop"},
         {"go ponder wtime 1000 btime 1000", "stop"},
         {"go ponder depth 2", "ponderhit", "stop"},
-        {"go infinite", "go depth 1", "stop", "stop"},
         {"goodbye depth 2"},
         {"go depth 3 searchmoves e2e4 nodes 100 mate 2"},
     };
@@ -226,6 +246,11 @@ TEST(SearchProtocol, EveryGoGetsExactlyOneBestmove) {
         for (const auto& line : row) engine.send(line);
         EXPECT_EQ(count_bestmoves(engine, 10000, nullptr, 100), 1) << row.front();
     }
+    // Two gos, one kept behind the other, and a stop for both: one bestmove each.
+    engine.send("go infinite");
+    engine.send("go depth 1");
+    engine.send("stop");
+    EXPECT_EQ(count_bestmoves(engine, 10000, nullptr, 500), 2);
     // A mated side, a stalemated one and a single legal move.
     for (const char* fen : {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",
                             "7k/8/8/8/8/8/6q1/7K w - - 0 1"}) {
@@ -382,7 +407,7 @@ TEST(SearchProtocol, InfiniteAndPonderingSearchesWaitToBeTold) {
         {"position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1", "go ponder wtime 1000 btime 1000", "ponderhit", "bestmove e1",
          false},
         {"position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go infinite", "stop", "bestmove NULL", true},
-        {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go ponder", "ucinewgame", "bestmove NULL", true},
+        {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go ponder", "stop", "bestmove NULL", true},
         {"position startpos", "go infinite depth 2", "stop", "bestmove ", true},
     };
     EngineProcess engine;
@@ -530,26 +555,22 @@ TEST(SearchProtocol, SetoptionDuringASearchWaitsForItsEnd) {
     EXPECT_FALSE(any_line_has(next, " multipv 3 "));
 }
 
-// A setoption that no longer fits among those kept during a search is answered as not applied.
-TEST(SearchProtocol, SetoptionThatCannotWaitIsAnswered) {
+// However long and however many the lines kept during a search, none is lost: a line longer
+// than any buffer is one command, and the one after it still applies.
+TEST(SearchProtocol, LongLinesKeptDuringASearchAreNotLost) {
     EngineProcess engine;
     start(engine);
     engine.send("go infinite");
     ASSERT_TRUE(ready_without_bestmove(engine));
-    // The longest line the reader passes on is kept whole: this one leaves too little room for the next.
-    const std::string junk = "setoption name Unknown value ";
-    engine.send(junk + std::string(LINE_BUFFER_SIZE - 6 - junk.size(), 'x'));
+    engine.send("setoption name Unknown value " + std::string(200000, 'x') + " isready");
     engine.send("setoption name MultiPV value 2");
-    const auto answer = engine.wait_for("info string", 5000);
-    ASSERT_TRUE(answer);
-    EXPECT_NE(answer->find("MultiPV value 2"), std::string::npos) << *answer;
-    EXPECT_NE(answer->find("not applied"), std::string::npos) << *answer;
+    ASSERT_TRUE(ready_without_bestmove(engine));
     engine.send("stop");
     ASSERT_FALSE(lines_to_bestmove(engine).empty());
     engine.send("go depth 5");
     const auto next = lines_to_bestmove(engine);
     ASSERT_FALSE(next.empty());
-    EXPECT_FALSE(any_line_has(next, " multipv "));
+    EXPECT_TRUE(any_line_has(next, " multipv 2 "));
 }
 
 // Clear Hash leaves the tables as a new game does and keeps the position: with one thread a

@@ -3,7 +3,7 @@
 
 #include "board/see.h"
 #include "eval/evaluate.h"
-#include "protocol/fen.h"
+#include "engine/fen.h"
 
 namespace {
 Move parse(const char* t) {

@@ -6,39 +6,34 @@
 #include <string>
 #include <vector>
 
+#include "test_engine.h"
 #include "engine_process.h"
-#include "protocol/go.h"
+#include "protocol/go_command.h"
 #include "protocol/input.h"
-#include "protocol/moves.h"
+#include "engine/moves.h"
 #include "protocol/protocol.h"
-#include "protocol/supervisor.h"
 #include "search/root.h"
-#include "search/skill.h"
+#include "engine/level.h"
 #include "search/threads.h"
 
 namespace {
-void command(const std::string& line) {
-    std::vector<char> text(line.begin(), line.end());
-    text.push_back(0);
-    dispatch_command(text.data());
-}
+void command(const std::string& line) { run_command(test_engine(), line); }
 
 // The options back at their defaults, and no fixed seed.
 void default_level() {
     command("setoption name Skill Level value 20");
     command("setoption name UCI_LimitStrength value false");
     command("setoption name UCI_Elo value 2400");
-    fixed_level_seed = 0;
+    test_engine().game.level_seed = 0;
 }
 
 // A new game from fen, one silent go; the move played.
 Move game_move(const std::string& fen, const char* go_line) {
-    supervisor_reads_input = false;
     command("ucinewgame");
     position_command(("fen " + fen).c_str());
-    output_enabled = false;
+    set_output_enabled(false);
     run_go(parse_go(go_line));
-    output_enabled = true;
+    set_output_enabled(true);
     return st.best_move;
 }
 
@@ -82,7 +77,7 @@ TEST(Skill, OptionsChooseTheLevel) {
         std::string trace;
         for (const std::string& line : r.lines) command(line), trace += line + "; ";
         SCOPED_TRACE(trace);
-        const LevelPlan got = level_plan(), want = level_plan_at(r.elo);
+        const LevelPlan got = level_plan(test_engine().settings.level), want = level_plan_at(r.elo);
         EXPECT_EQ(got.full, want.full);
         EXPECT_EQ(got.nodes, want.nodes);
         EXPECT_EQ(got.lines, want.lines);
@@ -122,21 +117,20 @@ TEST(Skill, ChoiceFavoursBetterLines) {
     const RootLine lines[] = {{1, 50}, {2, 40}, {3, -100}, {4, -400}};
     LevelPlan plan = level_plan_at(1000);
     plan.spread = 50;
-    fixed_level_seed = 77;
-    seed_level_choice();
+    LevelRandom random;
+    seed_level_choice(random, 77);
     constexpr int draws = 20000;
     int count[4] = {};
-    for (int i = 0; i < draws; ++i) ++count[choose_root_line(lines, 4, plan)];
+    for (int i = 0; i < draws; ++i) ++count[choose_root_line(lines, 4, plan, random)];
     const double weight[4] = {1, std::exp(-10.0 / 50), std::exp(-150.0 / 50), std::exp(-450.0 / 50)};
     const double total = weight[0] + weight[1] + weight[2] + weight[3];
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(double(count[k]) / draws, weight[k] / total, 0.015) << "line " << k + 1;
 
     const RootLine mating[] = {{1, SCORE_MATE - 3}, {2, SCORE_MATE - 1}, {3, 0}};
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(choose_root_line(mating, 3, plan), 0);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(choose_root_line(mating, 3, plan, random), 0);
     plan.spread = 0;
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(choose_root_line(lines, 4, plan), 0);
-    EXPECT_EQ(choose_root_line(lines, 1, level_plan_at(LEVEL_ELO_MIN)), 0);
-    fixed_level_seed = 0;
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(choose_root_line(lines, 4, plan, random), 0);
+    EXPECT_EQ(choose_root_line(lines, 1, level_plan_at(LEVEL_ELO_MIN), random), 0);
 }
 
 // Full strength, whatever the other options say, searches exactly as the defaults do.
@@ -165,12 +159,12 @@ TEST(Skill, FixedSeedFixesTheMove) {
         default_level();
         command("setoption name UCI_LimitStrength value true");
         command("setoption name UCI_Elo value 800");
-        fixed_level_seed = 4242;
+        test_engine().game.level_seed = 4242;
         const Move first = game_move(fen, "go wtime 60000 btime 60000");
         for (int i = 0; i < 3; ++i) EXPECT_EQ(game_move(fen, "go wtime 60000 btime 60000"), first);
         std::set<Move> seen;
         for (uint64_t seed = 1; seed <= 24; ++seed) {
-            fixed_level_seed = seed;
+            test_engine().game.level_seed = seed;
             seen.insert(game_move(fen, "go wtime 60000 btime 60000"));
         }
         EXPECT_GT(seen.size(), 1u);
@@ -205,7 +199,7 @@ TEST(Skill, LimitedLevelsMateInOneAndPlayLegalMoves) {
         command(std::string("setoption name ") + level[0] + " value " + level[1]);
         SCOPED_TRACE(std::string(level[0]) + " " + level[1]);
         for (uint64_t seed = 1; seed <= 8; ++seed) {
-            fixed_level_seed = seed;
+            test_engine().game.level_seed = seed;
             for (const auto& m : mates) EXPECT_EQ(text_of(game_move(m.fen, "go wtime 60000 btime 60000")), m.mate) << m.fen;
             for (const char* fen : awkward) {
                 const std::string played = text_of(game_move(fen, "go wtime 60000 btime 60000"));

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "test_engine.h"
 #include "engine_process.h"
-#include "protocol/go.h"
+#include "protocol/go_command.h"
 #include "protocol/input.h"
-#include "protocol/moves.h"
+#include "engine/moves.h"
 #include "protocol/protocol.h"
-#include "protocol/supervisor.h"
 #include "search/root.h"
 #include "search/tablebase.h"
 #include "search_fixture.h"
@@ -23,10 +23,25 @@ namespace {
 
 const char* const TABLES = VELKARO_SYZYGY_DIR;
 
+// The test engine's tablebase settings, which its searches go by and the probes here too.
+SyzygySettings& tb = test_engine().settings.syzygy;
+TbProbe probe() { return {syzygy_men(tb.probe_limit), tb.probe_depth, tb.rule50}; }
+
+// The root's outcome as the last ranking (or the last go) found it.
+int root_outcome = TB_OUTCOME_FAILED;
+
+// Ranks the current root under the test engine's settings.
+int rank(TbRoot root, Move* out) {
+    root.probe = probe();
+    const TbRanking ranked = rank_root_moves(root, out);
+    root_outcome = ranked.outcome;
+    return ranked.count;
+}
+
 // Loads the project's test tables and restores the default settings.
 void load_test_tables() {
-    syzygy_rule50 = true;
-    set_syzygy_probe_limit(7);
+    tb.rule50 = true;
+    tb.probe_limit = 7;
     ASSERT_EQ(load_syzygy(TABLES), 35);
 }
 
@@ -50,7 +65,7 @@ int outcome_after(Move m) {
     evaluate(-2147418112, 2147418112, m);
     const uint8_t fifty = bt.cur->fifty;
     bt.cur->fifty = 0;
-    const int child = probe_wdl();
+    const int child = probe_wdl(syzygy_men(tb.probe_limit));
     bt.cur->fifty = fifty;
     unmake_move(m);
     return child == TB_OUTCOME_FAILED ? child : -child;
@@ -102,30 +117,30 @@ TEST(Tablebase, LoadingCountsTablesAndSurvivesBadPaths) {
         EXPECT_EQ(load_syzygy(r.path.c_str()), r.tables) << r.path.substr(0, 80);
         EXPECT_EQ(syzygy_table_count(), r.tables) << r.path.substr(0, 80);
         EXPECT_EQ(syzygy_largest(), r.largest) << r.path.substr(0, 80);
-        EXPECT_EQ(syzygy_men, r.largest) << r.path.substr(0, 80);
+        EXPECT_EQ(syzygy_men(tb.probe_limit), r.largest) << r.path.substr(0, 80);
         // A covered position is found exactly when the tables are loaded.
         search_root("8/8/8/8/2k5/8/1r6/3QK3 w - - 0 1");
-        EXPECT_EQ(probe_wdl(), r.tables ? TB_OUTCOME_WIN : TB_OUTCOME_FAILED) << r.path.substr(0, 80);
+        EXPECT_EQ(probe_wdl(syzygy_men(tb.probe_limit)), r.tables ? TB_OUTCOME_WIN : TB_OUTCOME_FAILED) << r.path.substr(0, 80);
     }
     // A reload forgets what the last tables said: the truncated file hides KRvK now.
     search_root("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     load_syzygy(TABLES);
-    EXPECT_EQ(probe_wdl(), TB_OUTCOME_WIN);
+    EXPECT_EQ(probe_wdl(syzygy_men(tb.probe_limit)), TB_OUTCOME_WIN);
     load_syzygy((scratch.string() + ":" + tables).c_str());
-    EXPECT_EQ(probe_wdl(), TB_OUTCOME_FAILED);
+    EXPECT_EQ(probe_wdl(syzygy_men(tb.probe_limit)), TB_OUTCOME_FAILED);
     std::filesystem::remove_all(scratch);
 
     // The probe limit caps the men probed for, never above the tables' largest.
     load_test_tables();
-    set_syzygy_probe_limit(3);
-    EXPECT_EQ(syzygy_men, 3);
+    tb.probe_limit = 3;
+    EXPECT_EQ(syzygy_men(tb.probe_limit), 3);
     search_root("4k3/8/8/8/8/8/8/RR2K3 w - - 0 1");
-    EXPECT_EQ(probe_wdl(), TB_OUTCOME_FAILED);
-    set_syzygy_probe_limit(0);
+    EXPECT_EQ(probe_wdl(syzygy_men(tb.probe_limit)), TB_OUTCOME_FAILED);
+    tb.probe_limit = 0;
     search_root("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
-    EXPECT_EQ(probe_wdl(), TB_OUTCOME_FAILED);
-    set_syzygy_probe_limit(7);
-    EXPECT_EQ(syzygy_men, 4);
+    EXPECT_EQ(probe_wdl(syzygy_men(tb.probe_limit)), TB_OUTCOME_FAILED);
+    tb.probe_limit = 7;
+    EXPECT_EQ(syzygy_men(tb.probe_limit), 4);
     load_syzygy("<empty>");
 }
 
@@ -155,25 +170,25 @@ TEST(Tablebase, WdlProbes) {
     };
     for (const Row& r : rows) {
         search_root(r.fen);
-        EXPECT_EQ(probe_wdl(), r.outcome) << r.fen;
+        EXPECT_EQ(probe_wdl(syzygy_men(tb.probe_limit)), r.outcome) << r.fen;
     }
     load_syzygy("<empty>");
 }
 
 TEST(Tablebase, ScoresLieBetweenEvaluationAndMate) {
-    syzygy_rule50 = true;
-    EXPECT_EQ(tb_score(TB_OUTCOME_WIN, 3), TB_WIN_SCORE - 3);
-    EXPECT_EQ(tb_score(TB_OUTCOME_LOSS, 3), 3 - TB_WIN_SCORE);
-    EXPECT_EQ(tb_score(TB_OUTCOME_DRAW, 3), 0);
-    EXPECT_EQ(tb_score(TB_OUTCOME_CURSED_WIN, 3), 0);
-    EXPECT_EQ(tb_score(TB_OUTCOME_BLESSED_LOSS, 3), 0);
-    syzygy_rule50 = false;
-    EXPECT_EQ(tb_score(TB_OUTCOME_CURSED_WIN, 3), TB_WIN_SCORE - 3);
-    EXPECT_EQ(tb_score(TB_OUTCOME_BLESSED_LOSS, 3), 3 - TB_WIN_SCORE);
-    syzygy_rule50 = true;
+    tb.rule50 = true;
+    EXPECT_EQ(tb_score(TB_OUTCOME_WIN, 3, tb.rule50), TB_WIN_SCORE - 3);
+    EXPECT_EQ(tb_score(TB_OUTCOME_LOSS, 3, tb.rule50), 3 - TB_WIN_SCORE);
+    EXPECT_EQ(tb_score(TB_OUTCOME_DRAW, 3, tb.rule50), 0);
+    EXPECT_EQ(tb_score(TB_OUTCOME_CURSED_WIN, 3, tb.rule50), 0);
+    EXPECT_EQ(tb_score(TB_OUTCOME_BLESSED_LOSS, 3, tb.rule50), 0);
+    tb.rule50 = false;
+    EXPECT_EQ(tb_score(TB_OUTCOME_CURSED_WIN, 3, tb.rule50), TB_WIN_SCORE - 3);
+    EXPECT_EQ(tb_score(TB_OUTCOME_BLESSED_LOSS, 3, tb.rule50), 3 - TB_WIN_SCORE);
+    tb.rule50 = true;
     // Every tablebase win, at any ply the stack allows, is no mate and beats any evaluation.
-    EXPECT_GT(tb_score(TB_OUTCOME_WIN, PLY_STACK_SIZE), TB_SCORE_ZONE - 1);
-    EXPECT_LT(tb_score(TB_OUTCOME_WIN, 0), SCORE_MATE_ZONE);
+    EXPECT_GT(tb_score(TB_OUTCOME_WIN, PLY_STACK_SIZE, tb.rule50), TB_SCORE_ZONE - 1);
+    EXPECT_LT(tb_score(TB_OUTCOME_WIN, 0, tb.rule50), SCORE_MATE_ZONE);
     EXPECT_GT(TB_SCORE_ZONE, 16000);
 }
 
@@ -206,11 +221,11 @@ TEST(Tablebase, RootMovesKeepTheBestOutcome) {
     };
     Move out[TB_ROOT_MOVES];
     for (const Row& r : rows) {
-        syzygy_rule50 = r.rule50;
+        tb.rule50 = r.rule50;
         search_root(r.fen);
-        const int n = rank_root_moves(TbRoot{}, out);
+        const int n = rank(TbRoot{}, out);
         ASSERT_GT(n, 0) << r.fen;
-        EXPECT_EQ(root_tb_outcome, r.outcome) << r.fen;
+        EXPECT_EQ(root_outcome, r.outcome) << r.fen;
         const std::vector<Move> moves = legal_moves();
         int best = -3;
         for (Move m : moves) best = std::max(best, outcome_after(m));
@@ -223,10 +238,10 @@ TEST(Tablebase, RootMovesKeepTheBestOutcome) {
             EXPECT_LE(n, of_best) << r.fen;
         }
     }
-    syzygy_rule50 = true;
+    tb.rule50 = true;
     // Of the fifteen winning moves of a rook against a king, only the fastest are kept.
     search_root("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
-    EXPECT_LT(rank_root_moves(TbRoot{}, out), 15);
+    EXPECT_LT(rank(TbRoot{}, out), 15);
     load_syzygy("<empty>");
 }
 
@@ -266,7 +281,7 @@ TEST(Tablebase, FollowingTheRankedMovesConverts) {
                 EXPECT_EQ(std::count(seen.begin(), seen.end(), bt.cur->key), 0) << r.fen << moves;
             }
             seen.push_back(bt.cur->key);
-            const int n = rank_root_moves(TbRoot{}, out);
+            const int n = rank(TbRoot{}, out);
             if (n == 0) break;  // a draw with too little left for the tables: insufficient material
             moves += ' ';
             moves += name(out[0]);
@@ -294,39 +309,38 @@ TEST(Tablebase, RootRankingFiltersTheAllowedMoves) {
     for (const Row& r : rows) {
         std::vector<Move> allowed;
         for (const char* a : r.allowed) allowed.push_back(legal_move_named(a, 4));
-        const int n = rank_root_moves(TbRoot{allowed.data(), int(allowed.size())}, out);
+        const int n = rank(TbRoot{.allowed = allowed.data(), .allowed_count = int(allowed.size()), .lines = 1, .probe = {}}, out);
         std::vector<std::string> kept;
         for (int i = 0; i < n; ++i) kept.push_back(name(out[i]));
         std::sort(kept.begin(), kept.end());
         EXPECT_EQ(kept, std::vector<std::string>(r.kept.begin(), r.kept.end())) << r.allowed[0];
-        EXPECT_EQ(root_tb_outcome, r.outcome) << r.allowed[0];
+        EXPECT_EQ(root_outcome, r.outcome) << r.allowed[0];
     }
     // Castling rights, a position past the tables, or no tables: nothing is ranked.
     for (const char* fen : {"r3k3/8/8/8/8/8/8/4K3 b q - 0 1", "4k3/8/8/8/8/8/8/RRR1K3 w - - 0 1"}) {
         search_root(fen);
-        EXPECT_EQ(rank_root_moves(TbRoot{}, out), 0) << fen;
-        EXPECT_EQ(root_tb_outcome, TB_OUTCOME_FAILED) << fen;
+        EXPECT_EQ(rank(TbRoot{}, out), 0) << fen;
+        EXPECT_EQ(root_outcome, TB_OUTCOME_FAILED) << fen;
     }
     load_syzygy("<empty>");
     search_root("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
-    EXPECT_EQ(rank_root_moves(TbRoot{}, out), 0);
+    EXPECT_EQ(rank(TbRoot{}, out), 0);
 }
 
 namespace {
 // Sets fen up as the game's position and runs one silent go with the given line.
 void silent_go(const std::string& fen, const char* go_line) {
-    supervisor_reads_input = false;
     position_command(("fen " + fen).c_str());
-    output_enabled = false;
-    run_go(parse_go(go_line));
-    output_enabled = true;
+    Reporter report;
+    report.search_done = [](const SearchInfo& info, const GoResult&) { root_outcome = info.tb_outcome; };
+    go(test_engine(), parse_go(go_line), report);
 }
 
 // The score a search's line reports for the side to move, of the right sign and range for the
 // root's outcome: a tablebase win above every evaluation (or a proven mate), a loss below, a
 // draw 0.
 void expect_reported_score(int outcome, const std::string& fen) {
-    const int s = root_report_score(st.best_score);
+    const int s = root_report_score(st.best_score, root_outcome, tb.rule50);
     if (outcome == TB_OUTCOME_WIN) {
         EXPECT_GT(s, TB_SCORE_ZONE) << fen;
         EXPECT_LE(s, SCORE_MATE) << fen;
@@ -372,7 +386,7 @@ TEST(TablebaseSearch, RootMoveKeepsTheOutcome) {
         {"4k3/8/8/8/8/8/8/R3K3 w - - 90 80", false, TB_OUTCOME_WIN},
     };
     for (const Row& r : rows) {
-        syzygy_rule50 = r.rule50;
+        tb.rule50 = r.rule50;
         silent_go(r.fen, "go depth 10");
         ASSERT_NE(st.best_move, 0) << r.fen;
         int best = -3;
@@ -380,7 +394,7 @@ TEST(TablebaseSearch, RootMoveKeepsTheOutcome) {
         EXPECT_EQ(outcome_after(st.best_move), best) << r.fen << " " << name(st.best_move);
         expect_reported_score(r.outcome, r.fen);
     }
-    syzygy_rule50 = true;
+    tb.rule50 = true;
     load_syzygy("<empty>");
 }
 
@@ -402,13 +416,13 @@ TEST(TablebaseSearch, SearchmovesAndLinesUseTheRanking) {
     EXPECT_EQ(name(st.best_move), "a1a8");
 
     // Several lines come from every move that keeps the win, not only from the fastest.
-    multi_pv = 4;
+    test_engine().settings.multi_pv = 4;
     silent_go(fen, "go depth 8");
-    multi_pv = 1;
+    test_engine().settings.multi_pv = 1;
     ASSERT_EQ(st.root_line_count, 4);
     for (int k = 0; k < st.root_line_count; ++k) {
         EXPECT_EQ(outcome_after(st.root_lines[k].move), TB_OUTCOME_WIN) << name(st.root_lines[k].move);
-        EXPECT_GT(root_report_score(st.root_lines[k].score), TB_SCORE_ZONE) << name(st.root_lines[k].move);
+        EXPECT_GT(root_report_score(st.root_lines[k].score, root_outcome, tb.rule50), TB_SCORE_ZONE) << name(st.root_lines[k].move);
     }
     load_syzygy("<empty>");
 }
@@ -433,14 +447,14 @@ TEST(TablebaseSearch, ProbesInTheSearchFindTheSimplification) {
         SCOPED_TRACE(std::to_string(r.tables) + " " + std::to_string(r.probe_depth) + " " +
                      std::to_string(r.probe_limit));
         load_syzygy(r.tables ? TABLES : "<empty>");
-        syzygy_probe_depth = r.probe_depth;
-        set_syzygy_probe_limit(r.probe_limit);
-        new_game();  // nothing learnt from the rows before
+        tb.probe_depth = r.probe_depth;
+        tb.probe_limit = r.probe_limit;
+        new_game(test_engine().game);  // nothing learnt from the rows before
         silent_go(fen, "go depth 10");
-        EXPECT_EQ(root_tb_outcome, TB_OUTCOME_FAILED);
+        EXPECT_EQ(root_outcome, TB_OUTCOME_FAILED);
         EXPECT_EQ(st.tb_hits > 0, r.hits) << st.tb_hits;
         EXPECT_EQ(name(st.best_move), "d2d5");
-        const int s = root_report_score(st.best_score);
+        const int s = root_report_score(st.best_score, root_outcome, tb.rule50);
         if (r.hits) {
             EXPECT_GT(s, TB_SCORE_ZONE);
             EXPECT_LT(s, SCORE_MATE_ZONE);
@@ -448,8 +462,8 @@ TEST(TablebaseSearch, ProbesInTheSearchFindTheSimplification) {
             EXPECT_LT(s, TB_SCORE_ZONE);
         }
     }
-    syzygy_probe_depth = 1;
-    set_syzygy_probe_limit(7);
+    tb.probe_depth = 1;
+    tb.probe_limit = 7;
     load_syzygy("<empty>");
 }
 

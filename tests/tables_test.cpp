@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "test_engine.h"
 #include "eval/material.h"
 #include "eval/tables.h"
 #include "protocol/protocol.h"
@@ -45,7 +46,7 @@ TEST(PsqTable, RowsHaveTheirShape) {
 }
 
 TEST(PsqTable, StartPositionSumsToZero) {
-    new_game();
+    new_game(test_engine().game);
     PhaseScore sum = 0;
     for (Square s = 0; s < 64; ++s) sum += psq_table[bt.board.piece_on[s]][s];
     EXPECT_EQ(sum, 0);

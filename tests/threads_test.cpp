@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "test_engine.h"
 #include "board/make_move.h"
 #include "board/see.h"
 #include "engine_process.h"
 #include "search_fixture.h"
 #include "eval/evaluate.h"
-#include "protocol/fen.h"
-#include "protocol/go.h"
+#include "engine/fen.h"
+#include "protocol/go_command.h"
 #include "protocol/input.h"
-#include "protocol/moves.h"
+#include "engine/moves.h"
 #include "protocol/report.h"
 #include "protocol/protocol.h"
-#include "protocol/supervisor.h"
 #include "search/root.h"
 #include "search/threads.h"
 #include "search/tt.h"
@@ -68,11 +68,11 @@ struct RootState {
 };
 
 // Searches fen silently to depth as the go handler does; the position stays current.
-void search_to_depth(const char* fen, int depth) {
-    new_game();
+void search_to_depth(const char* fen, int depth, const Reporter& report = uci_reporter()) {
+    new_game(test_engine().game);
     read_fen(fen);
-    const std::string go = "go depth " + std::to_string(depth);
-    run_go(parse_go(go.c_str()));
+    const std::string line = "go depth " + std::to_string(depth);
+    go(test_engine(), parse_go(line.c_str()), report);
 }
 
 // Runs with the developer tool's settings (no output, no input read during a search) and puts
@@ -80,18 +80,14 @@ void search_to_depth(const char* fen, int depth) {
 class QuietSearch : public testing::Test {
 protected:
     void SetUp() override {
-        output_enabled = false;
-        supervisor_reads_input = false;
+        set_output_enabled(false);
     }
     void TearDown() override {
         set_search_threads(1);
         set_hash_size(64);
-        search_period_hook = saved_hook;
-        output_enabled = true;
-        supervisor_reads_input = true;
-        new_game();
+        set_output_enabled(true);
+        new_game(test_engine().game);
     }
-    void (*saved_hook)() = search_period_hook;
 };
 
 std::mt19937_64 rng(20260121);
@@ -119,27 +115,27 @@ TransEntry torn_entry(uint32_t lock) {
     return e;
 }
 
-// Every supervisor period, fills the buckets of the positions on the current search line with
-// torn entries for their own locks; the next iterations probe them all again.
-void tear_the_line() {
+// At every period check of the search, fills the buckets of the positions on the current
+// search line with torn entries for their own locks; the next iterations probe them all again.
+void tear_the_line(const SearchInfo&, int64_t) {
     for (PlyState* r = bt.ply_stack + 1; r <= bt.cur; ++r) {
         TransEntry* bucket = tt_bucket(r->key);
         for (int i = 0; i < TT_BUCKET_SIZE; ++i)
             if (rng() % 2) bucket[i] = torn_entry(tt_lock(r->key));
     }
-    search_supervisor(0);
 }
 
 }  // namespace
 
 TEST_F(QuietSearch, TornTableEntriesNeverReachTheBoard) {
-    search_period_hook = tear_the_line;
+    Reporter tearing;
+    tearing.still_searching = tear_the_line;
     for (const char* fen : roots) {
-        new_game();
+        new_game(test_engine().game);
         read_fen(fen);
         const std::vector<Move> legal = legal_moves();
         const RootState before;
-        search_to_depth(fen, 14);
+        search_to_depth(fen, 14, tearing);
         before.expect_same(fen);
         EXPECT_NE(std::find(legal.begin(), legal.end(), st.best_move), legal.end()) << fen << " " << st.best_move;
     }
@@ -153,7 +149,7 @@ TEST_F(QuietSearch, ThreadedSearchesLeaveTheRootAndPlayALegalMove) {
         ASSERT_EQ(search_threads(), threads);
         for (const char* fen : roots) {
             SCOPED_TRACE(threads);
-            new_game();
+            new_game(test_engine().game);
             read_fen(fen);
             const std::vector<Move> legal = legal_moves();
             const RootState before;
@@ -254,7 +250,7 @@ TEST(ThreadsProtocol, CommandsDuringAThreadedSearch) {
         {"go infinite", {"isready", "stop"}, true},
         {"go ponder wtime 2000 btime 2000", {"isready", "ponderhit"}, true},
         {"go ponder wtime 100000 btime 100000", {"ponderhit", "isready", "stop"}, true},
-        {"go infinite", {"setoption name Threads value 1", "ucinewgame"}, true},
+        {"go infinite", {"setoption name Threads value 1", "ucinewgame", "stop"}, true},
         {"go infinite", {"isready", "quit"}, false},
     };
     for (const Row& r : rows) {
@@ -442,26 +438,22 @@ std::vector<std::string> pv_words(const std::string& line) {
 // until the helpers have searched ten times its nodes, so that they complete deeper iterations
 // and their results get played too.
 TEST_F(QuietSearch, PlayedAndReportedResultIsOneThreadsCompletedIteration) {
-    static void (*report_done)(int) = search_events.iteration_done;
-    struct Restore {
-        ~Restore() { search_events.iteration_done = report_done; }
-    } restore;
-    search_events.iteration_done = [](int depth) {
+    Reporter waiting = uci_reporter();
+    waiting.iteration_done = [](const SearchInfo&, int depth) {
         for (int waited = 0; depth == 20 && helper_node_count() < 10 * node_count() && waited < 20000; ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        report_done(depth);
     };
     set_search_threads(4);
     int from_helpers = 0;
     for (const char* fen : roots) {
         SCOPED_TRACE(fen);
-        new_game();
+        new_game(test_engine().game);
         read_fen(fen);
-        output_enabled = true;
+        set_output_enabled(true);
         testing::internal::CaptureStdout();
-        run_go(parse_go("go depth 10"));
+        go(test_engine(), parse_go("go depth 10"), waiting);
         const std::string out = testing::internal::GetCapturedStdout();
-        output_enabled = false;
+        set_output_enabled(false);
 
         std::vector<ThreadResult> done(static_cast<size_t>(search_threads()));
         completed_iterations(done.data());

@@ -12,7 +12,7 @@
 #include "eval/evaluate.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
-#include "protocol/moves.h"
+#include "engine/moves.h"
 
 namespace {
 struct EvalOutput {

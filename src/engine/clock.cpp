@@ -53,7 +53,7 @@ SearchPlan plan_search(const GoLimits& go, Colour us, int overhead_ms) {
     return p;
 }
 
-bool time_to_stop(const TimeBudget& t, int64_t elapsed, const RootState& root) {
+bool time_to_stop(const TimeBudget& t, int64_t elapsed, const RootOutlook& root) {
     if (elapsed >= t.target && !root.score_dropping) return true;
     if (root.easy_move && elapsed >= t.target_quarter) return true;
     return elapsed >= t.target_three_quarters && !root.root_research && !root.score_dropping;

@@ -64,7 +64,7 @@ TimeBudget allocate_time(const GoLimits& go, Colour us, int move_overhead_ms);
 SearchPlan plan_search(const GoLimits& go, Colour us, int move_overhead_ms);
 
 // What the root knows when the clock is asked whether to go on.
-struct RootState {
+struct RootOutlook {
     bool easy_move = false;       // one move stood out from the first iteration on
     bool score_dropping = false;  // the best score fell in the iteration under way
     bool root_research = false;   // a move is being searched again for a better score
@@ -77,4 +77,4 @@ constexpr int CLOCK_CHECK_PLIES = 8;
 // Whether the search ends at this point of a deep enough iteration's end (or at ponderhit),
 // elapsed microseconds in: past the target while the score holds, past a quarter of it with an
 // easy move, past three quarters when nothing at the root is unsettled.
-bool time_to_stop(const TimeBudget& t, int64_t elapsed, const RootState& root);
+bool time_to_stop(const TimeBudget& t, int64_t elapsed, const RootOutlook& root);

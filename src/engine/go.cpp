@@ -43,15 +43,15 @@ struct GoRun {
     const Settings settings;  // the copy this search goes by
     const Reporter& report;
     uint64_t id = 0;          // the go's number, against which stop and ponderhit are read
-    SearchPlan plan;
+    SearchPlan plan{};
     bool pondering = false;   // searching on the opponent's time: no limit applies until ponderhit
-    LevelPlan level;
+    LevelPlan level{};
     bool level_may_stop = false;  // an iteration has ended: the level's budget may end the search
     // A node limit has the board's hook called more often than the clock needs checking: the
     // checks run at every check_every-th call only.
     uint32_t check_every = 1;
     uint32_t period_calls = 0;
-    SearchInfo info;
+    SearchInfo info{};
 };
 GoRun* running = nullptr;
 
@@ -72,7 +72,7 @@ bool node_limit_reached() {
     return r.plan.nodes && !r.pondering && st.best_move && total_node_count() >= r.plan.nodes;
 }
 
-RootState root_state() { return {st.easy_move, st.score_dropping, st.root_research}; }
+RootOutlook root_outlook() { return {st.easy_move, st.score_dropping, st.root_research}; }
 
 // The opponent played the move pondered on: the search goes on under its clock, which may end
 // it at once (unless a move is being searched again).
@@ -81,7 +81,7 @@ void take_ponderhit() {
     r.pondering = false;
     if (st.root_research) return;
     const int64_t elapsed = elapsed_us();
-    if (past_hard_limit(r.plan.time, elapsed) || time_to_stop(r.plan.time, elapsed, root_state())) abort_search();
+    if (past_hard_limit(r.plan.time, elapsed) || time_to_stop(r.plan.time, elapsed, root_outlook())) abort_search();
 }
 
 // Nothing but stop or ponderhit can end the search, and no more input can bring either.
@@ -147,6 +147,7 @@ void main_period() {
 // ponderhit or stop does.
 void iteration_done(int depth) {
     GoRun& r = *running;
+    r.report.iteration_done(r.info, depth);
     r.level_may_stop = true;
     end_at_level_budget();
     if (r.pondering) return;
@@ -161,7 +162,7 @@ void iteration_done(int depth) {
     const int64_t elapsed = elapsed_us();
     r.report.still_searching(r.info, elapsed);
     if (past_hard_limit(r.plan.time, elapsed)) abort_search();
-    if (plies >= CLOCK_CHECK_PLIES && time_to_stop(r.plan.time, elapsed, root_state())) abort_search();
+    if (plies >= CLOCK_CHECK_PLIES && time_to_stop(r.plan.time, elapsed, root_outlook())) abort_search();
     take_signals();
 }
 
@@ -256,6 +257,7 @@ GoResult run_search(GoRun& r, const GoLimits& limits) {
     // without a budget even after ponderhit, and the main thread alone keeps the limit.
     start_helpers(search, tighter_budget(r.pondering ? 0 : r.plan.nodes, r.level.full ? 0 : r.level.nodes));
     r.report.search_started(r.info);
+    r.engine.signal.go_live(r.id);
     try {
         if (bt.board.white_to_move) root_search_white(search);
         else root_search_black(search);

@@ -44,6 +44,8 @@ struct Reporter {
     void (*new_best_line)(const SearchInfo&, int depth, int score) = [](const SearchInfo&, int, int) {};
     // With several lines: a pass is complete and the thread's root_lines hold its lines.
     void (*lines_done)(const SearchInfo&, int depth) = [](const SearchInfo&, int) {};
+    // The main thread has completed the iteration of depth (before the stop rules look at it).
+    void (*iteration_done)(const SearchInfo&, int depth) = [](const SearchInfo&, int) {};
     // At every period check: elapsed microseconds since the go.
     void (*still_searching)(const SearchInfo&, int64_t elapsed) = [](const SearchInfo&, int64_t) {};
     // The search has ended with result, the board at its root: the final lines and bestmove.

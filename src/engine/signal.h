@@ -30,9 +30,26 @@ public:
         changed_.notify_all();
     }
 
-    // The engine's side: the number of the go it starts, and its end.
+    // Waits until every go told to stop has answered and the first go still pending is
+    // searching, so that an answer given now follows those bestmoves and that go's start. Never
+    // waits for a go that only the end of another can start.
+    void wait_until_live() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] {
+            const uint64_t done = done_.load(std::memory_order_acquire);
+            if (done < stop_through_.load(std::memory_order_acquire)) return false;
+            return live_.load(std::memory_order_acquire) > done || done >= sent_.load(std::memory_order_acquire);
+        });
+    }
+
+    // The engine's side: the number of the go it starts, the start of its search, and its end
+    // (once its bestmove is out).
     uint64_t go_started() { return ++started_; }
-    void go_done(uint64_t id) { done_.store(id, std::memory_order_release); }
+    void go_live(uint64_t id) { mark(live_, id); }
+    void go_done(uint64_t id) {
+        done_.store(id, std::memory_order_release);
+        mark(live_, id);
+    }
     bool stopped(uint64_t id) const { return stop_through_.load(std::memory_order_relaxed) >= id; }
     bool ponderhit_for(uint64_t id) const { return ponderhit_through_.load(std::memory_order_relaxed) >= id; }
     bool input_ended() const { return input_ended_.load(std::memory_order_relaxed); }
@@ -47,6 +64,13 @@ public:
     }
 
 private:
+    void mark(std::atomic<uint64_t>& at, uint64_t id) {
+        {
+            std::lock_guard lock(mutex_);
+            at.store(id, std::memory_order_release);
+        }
+        changed_.notify_all();
+    }
     void raise(std::atomic<uint64_t>& through) {
         {
             std::lock_guard lock(mutex_);
@@ -54,7 +78,7 @@ private:
         }
         changed_.notify_all();
     }
-    std::atomic<uint64_t> sent_{0}, done_{0}, stop_through_{0}, ponderhit_through_{0};
+    std::atomic<uint64_t> sent_{0}, live_{0}, done_{0}, stop_through_{0}, ponderhit_through_{0};
     std::atomic<bool> input_ended_{false};
     uint64_t started_ = 0;
     std::mutex mutex_;

@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +36,8 @@ bool is_command(const std::string& line, const char* word) {
     const size_t n = std::strlen(word);
     return line.compare(0, n, word) == 0 && (line.size() == n || line[n] == ' ');
 }
+// go and position are known by their first letters alone, as the engine always read them.
+bool starts_with(const std::string& line, const char* word) { return line.rfind(word, 0) == 0; }
 
 // The arguments after the command word and one separator; nothing for a bare word.
 const char* arguments(const std::string& line, const char* word) {
@@ -96,18 +100,17 @@ bool dispatch(Engine& engine, CommandQueue& queue, const std::string& line) {
         signal.ponderhit();
         return true;
     }
-    // While a search is pending these are answered at once; otherwise in their turn, after
-    // what was sent before them (a new table's size, say) has been applied.
-    if (signal.search_pending() && line == "isready") {
-        send_text("readyok\n");
-        return true;
-    }
-    if (signal.search_pending() && line == "uci") {
-        send_id();
+    // While a search is pending these are answered at once (once it has started, so that
+    // the answer follows the go); otherwise in their turn, after what was sent before them (a
+    // new table's size, say) has been applied.
+    if (signal.search_pending() && (line == "isready" || line == "uci")) {
+        signal.wait_until_live();
+        if (line == "uci") send_id();
+        else send_text("readyok\n");
         return true;
     }
     // Counted before it is kept, so that a stop sent right after it applies to it.
-    if (is_command(line, "go")) signal.go_sent();
+    if (starts_with(line, "go")) signal.go_sent();
     queue.push(line);
     return true;
 }
@@ -124,9 +127,9 @@ void read_commands(Engine& engine, CommandQueue& queue) {
 }  // namespace
 
 void run_command(Engine& engine, const std::string& line) {
-    if (is_command(line, "go")) {
+    if (starts_with(line, "go")) {
         go(engine, parse_go(line.c_str(), engine.settings.chess960), uci_reporter());
-    } else if (is_command(line, "position")) {
+    } else if (starts_with(line, "position")) {
         set_position(engine.game, arguments(line, "position"), engine.settings.chess960);
     } else if (is_command(line, "setoption")) {
         set_option(engine, uci_options(), arguments(line, "setoption"));
@@ -144,6 +147,9 @@ void run_command(Engine& engine, const std::string& line) {
 }
 
 void run_uci(Engine& engine) {
+    // The reader's few allocations share the main arena instead of reserving one of their own
+    // (64 MB of address space that shows as the engine's size).
+    mallopt(M_ARENA_MAX, 1);
     CommandQueue queue;
     std::thread reader(read_commands, std::ref(engine), std::ref(queue));
     std::string line;

@@ -1,18 +1,20 @@
-// libFuzzer target: arbitrary UCI input through the dispatcher, idle and during short
-// searches. Lines that would end the process or run unbounded are mapped to safe ones:
-// quit is dropped, every go becomes a short search, Hash stays small and Threads few.
+// libFuzzer target: arbitrary UCI input through the engine's commands, each line run in turn
+// as the engine's thread runs it. Lines that would end the process or run unbounded are mapped
+// to safe ones: quit is dropped, every go becomes a short search, Hash stays small and Threads
+// few.
 #include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
 
+#include "engine/game.h"
 #include "protocol/input.h"
 #include "protocol/protocol.h"
-#include "protocol/supervisor.h"
 
 namespace {
 bool initialised = false;
+Engine engine;
 
 const char* const short_searches[] = {"go depth 1",    "go depth 2",   "go depth 3",
                                       "go movetime 5", "go nodes 300", "go depth 3 searchmoves e2e4 d7d5 a2a3 mate 1"};
@@ -43,26 +45,20 @@ std::string tame(std::string line, unsigned& counter) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!initialised) {
-        init_engine();
-        output_enabled = false;
+        init_engine(engine);
+        set_output_enabled(false);
         // A small table keeps the per-input new game cheap.
-        char hash[] = "setoption name Hash value 4";
-        dispatch_command(hash);
+        run_command(engine, "setoption name Hash value 4");
         initialised = true;
     }
-    std::string input;
     unsigned counter = 0;
     size_t start = 0;
     for (size_t i = 0; i <= size; ++i) {
         if (i == size || data[i] == '\n') {
-            input += tame(std::string(reinterpret_cast<const char*>(data) + start, i - start), counter);
-            input += '\n';
+            run_command(engine, tame(std::string(reinterpret_cast<const char*>(data) + start, i - start), counter));
             start = i + 1;
         }
     }
-    set_input_memory(input.data(), input.size());
-    static char line[LINE_BUFFER_SIZE];
-    while (read_line(line)) dispatch_command(line);
-    new_game();
+    new_game(engine.game);
     return 0;
 }
