@@ -14,6 +14,7 @@
 #include "board/see.h"
 #include "engine_process.h"
 #include "search_fixture.h"
+#include "skip_without_tables.h"
 #include "eval/evaluate.h"
 #include "protocol/fen.h"
 #include "protocol/go.h"
@@ -360,6 +361,7 @@ TEST(ThreadsProtocol, AnalysisLimitsCountEveryThread) {
 // Tablebase probes from every thread at once: the helpers probe in the search beside the main
 // thread, their hits count in the report, and they search only the root moves the tables keep.
 TEST(ThreadsProtocol, TablebaseProbesFromEveryThread) {
+    SKIP_WITHOUT_TABLES();
     struct Row {
         std::string position, multipv;
         const char* move_prefix;  // of every line's first move

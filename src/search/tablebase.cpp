@@ -12,20 +12,24 @@
 #include <set>
 #include <string>
 
+#ifdef VELKARO_HAS_SYZYGY
 #include <tbprobe.h>
+#endif
 
 #include "search/search.h"
 #include "search/thread_state.h"
 
 namespace {
 
+int table_count = 0;
+int largest = 0;
+
+#ifdef VELKARO_HAS_SYZYGY
 // Debian's Fathom is built without its own locks, and it maps a table on the first probe that
 // needs it: every call into it holds this mutex, so helper threads may probe side by side.
 std::mutex fathom_mutex;
 
 bool loaded = false;
-int table_count = 0;
-int largest = 0;
 
 // Each search thread remembers its last probes (SearchThread::tb_memo): a search comes back to
 // the same endgame positions again and again, and every call into the prober takes the lock
@@ -179,10 +183,12 @@ struct Ranked {
     int rank;
     int outcome;
 };
+#endif
 
 }  // namespace
 
 int load_syzygy(const char* path) {
+#ifdef VELKARO_HAS_SYZYGY
     std::lock_guard lock(fathom_mutex);
     ++generation;
     const bool off = !path || !*path || std::strcmp(path, "<empty>") == 0 || std::strlen(path) > MAX_PATH_TEXT;
@@ -200,6 +206,11 @@ int load_syzygy(const char* path) {
     }
     syzygy_men = std::min(largest, syzygy_probe_limit);
     return table_count;
+#else
+    // Built without the prober: no table is ever found.
+    (void)path;
+    return 0;
+#endif
 }
 
 int syzygy_table_count() { return table_count; }
@@ -211,6 +222,7 @@ void set_syzygy_probe_limit(int limit) {
 }
 
 int probe_wdl() {
+#ifdef VELKARO_HAS_SYZYGY
     if (bt.cur->castling || bt.cur->fifty || popcount(bt.board.occupied) > syzygy_men) return TB_OUTCOME_FAILED;
     TbMemo& memo = st.tb_memo[bt.cur->key & (TB_MEMO_SIZE - 1)];
     if (memo.key == bt.cur->key && memo.generation == generation) return memo.outcome;
@@ -224,6 +236,9 @@ int probe_wdl() {
     const int outcome = r == TB_RESULT_FAILED ? TB_OUTCOME_FAILED : int(r) - TB_DRAW;
     memo = {bt.cur->key, generation, outcome};
     return outcome;
+#else
+    return TB_OUTCOME_FAILED;
+#endif
 }
 
 int tb_score(int outcome, int ply) {
@@ -238,6 +253,7 @@ int tb_score(int outcome, int ply) {
 
 int rank_root_moves(const TbRoot& root, Move* out) {
     root_tb_outcome = TB_OUTCOME_FAILED;
+#ifdef VELKARO_HAS_SYZYGY
     if (bt.cur->castling || popcount(bt.board.occupied) > syzygy_men) return 0;
     const FathomBoard b = fathom_board();
     static TbRootMoves moves;  // large: kept off the stack
@@ -277,6 +293,10 @@ int rank_root_moves(const TbRoot& root, Move* out) {
     while (kept < n && keeps(ranked[kept])) out[kept] = ranked[kept].move, ++kept;
     root_tb_outcome = ranked[0].outcome;
     return kept;
+#else
+    (void)root, (void)out;
+    return 0;
+#endif
 }
 
 int root_report_score(int score) {

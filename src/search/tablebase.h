@@ -7,6 +7,14 @@
 
 #include "board/types.h"
 
+// Whether the engine was built with the prober (libfathom): without it no table ever loads,
+// every probe fails and the root is never ranked.
+#ifdef VELKARO_HAS_SYZYGY
+constexpr bool syzygy_built_in = true;
+#else
+constexpr bool syzygy_built_in = false;
+#endif
+
 // The settings that shape every probe.
 inline int syzygy_probe_depth = 1;   // plies: shallower nodes do not probe
 inline bool syzygy_rule50 = true;    // a win or loss the fifty-move rule spoils counts as a draw
