@@ -112,18 +112,20 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string(engine_name) + "\n");
     EXPECT_EQ(version.err, "");
-    const Finished help = run(VELKARO_BINARY, {"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(starts_with(help.out, "usage: velkaro")) << help.out;
-    EXPECT_NE(help.out.find("bench [depth] [threads] [hash] [tablebase path]"), std::string::npos) << help.out;
-    EXPECT_EQ(help.err, "");
+    for (const char* form : {"--help", "-h"}) {
+        const Finished help = run(VELKARO_BINARY, {form});
+        EXPECT_EQ(help.status, 0) << form;
+        EXPECT_TRUE(starts_with(help.out, "usage: velkaro")) << form << "\n" << help.out;
+        EXPECT_NE(help.out.find("bench [depth] [threads] [hash] [tablebase path]"), std::string::npos) << help.out;
+        EXPECT_EQ(help.err, "") << form;
+    }
 }
 
 // Anything else is refused before the engine starts: usage on standard error, nothing on
 // standard output, status 2.
 TEST(CommandLine, OtherArgumentsAreUsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--frobnicate"},   {"uci"},          {"-h"},           {"--version", "x"},  {"--help", "--version"},
+        {"--frobnicate"},   {"uci"},          {"-h", "x"},      {"--version", "x"},  {"--help", "--version"},
         {"bench", "0"},     {"bench", "41"},  {"bench", "9x"},  {"bench", "5", "0"}, {"bench", "5", "1", "2"},
         {"bench", "5", "1", "64", "/no/tables", "x"},
     };

@@ -18,6 +18,7 @@
 #include "search/root.h"
 #include "search/tablebase.h"
 #include "search_fixture.h"
+#include "skip_without_tables.h"
 
 namespace {
 
@@ -79,6 +80,19 @@ std::string name(Move m) {
 }  // namespace
 
 TEST(Tablebase, LoadingCountsTablesAndSurvivesBadPaths) {
+    if (!syzygy_built_in) {
+        // Without the prober a load finds nothing, and nothing is probed or ranked.
+        EXPECT_EQ(load_syzygy(TABLES), 0);
+        EXPECT_EQ(syzygy_table_count(), 0);
+        EXPECT_EQ(syzygy_largest(), 0);
+        EXPECT_EQ(syzygy_men(7), 0);
+        search_root("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+        EXPECT_EQ(probe_wdl(7), TB_OUTCOME_FAILED);
+        Move out[TB_ROOT_MOVES];
+        EXPECT_EQ(rank(TbRoot{}, out), 0);
+        EXPECT_EQ(root_outcome, TB_OUTCOME_FAILED);
+    }
+    SKIP_WITHOUT_TABLES();
     const std::string tables = TABLES;
     const std::filesystem::path scratch =
         std::filesystem::temp_directory_path() / ("velkaro-tb-" + std::to_string(getpid()));
@@ -145,6 +159,7 @@ TEST(Tablebase, LoadingCountsTablesAndSurvivesBadPaths) {
 }
 
 TEST(Tablebase, WdlProbes) {
+    SKIP_WITHOUT_TABLES();
     load_test_tables();
     struct Row {
         const char* fen;
@@ -195,6 +210,7 @@ TEST(Tablebase, ScoresLieBetweenEvaluationAndMate) {
 // The kept root moves all keep the best outcome that the child positions' WDL probes show:
 // every draw is kept, of the wins and losses only the fastest and the most stubborn.
 TEST(Tablebase, RootMovesKeepTheBestOutcome) {
+    SKIP_WITHOUT_TABLES();
     load_test_tables();
     struct Row {
         const char* fen;
@@ -248,6 +264,7 @@ TEST(Tablebase, RootMovesKeepTheBestOutcome) {
 // Both sides playing the first kept move: the winner mates within the fifty-move rule, without
 // a draw by repetition, whatever the loser's stubbornness; a draw stays a draw.
 TEST(Tablebase, FollowingTheRankedMovesConverts) {
+    SKIP_WITHOUT_TABLES();
     load_test_tables();
     struct Row {
         const char* fen;
@@ -292,6 +309,7 @@ TEST(Tablebase, FollowingTheRankedMovesConverts) {
 }
 
 TEST(Tablebase, RootRankingFiltersTheAllowedMoves) {
+    SKIP_WITHOUT_TABLES();
     load_test_tables();
     // The rook on a1 hangs to the king on b2: a king move throws the win away.
     search_root("8/8/8/8/8/8/1k6/R3K3 w - - 0 1");
@@ -363,6 +381,7 @@ void expect_reported_score(int outcome, const std::string& fen) {
 // The searched root plays a move that keeps the tables' outcome and reports it, whatever the
 // evaluation thinks of the position.
 TEST(TablebaseSearch, RootMoveKeepsTheOutcome) {
+    SKIP_WITHOUT_TABLES();
     load_test_tables();
     struct Row {
         const char* fen;
@@ -400,6 +419,7 @@ TEST(TablebaseSearch, RootMoveKeepsTheOutcome) {
 
 // searchmoves is ranked among its own moves, and several lines all keep the outcome.
 TEST(TablebaseSearch, SearchmovesAndLinesUseTheRanking) {
+    SKIP_WITHOUT_TABLES();
     load_test_tables();
     const std::string fen = "8/8/8/8/8/8/1k6/R3K3 w - - 0 1";  // the rook hangs on a1
     struct Row {
@@ -430,6 +450,7 @@ TEST(TablebaseSearch, SearchmovesAndLinesUseTheRanking) {
 // A six-man root the tables do not hold: the search finds the exchanges into a won four-man
 // ending through its own probes, counts them, and reports the win as a tablebase score.
 TEST(TablebaseSearch, ProbesInTheSearchFindTheSimplification) {
+    SKIP_WITHOUT_TABLES();
     const std::string fen = "3rk3/8/8/3q4/8/8/3Q4/3RK3 w - - 0 1";  // Qxd5 Rxd5 Rxd5 leaves KRvK
     struct Row {
         bool tables;
@@ -527,8 +548,11 @@ TEST(TablebaseProtocol, PathValuesAnswerWithOneLine) {
         {"setoption name SyzygyPath value " + std::string(3000, ':'), none},
         {"setoption name SyzygyPath value " + std::string(6000, 'a'), none},
     };
+    // Without the prober every value gets the same one line.
+    const std::string not_built_in = "info string Syzygy tablebases are not built in: rebuild with libfathom-dev";
     for (const Row& r : rows)
-        EXPECT_EQ(replies(engine, {r.command}), std::vector<std::string>{r.answer}) << r.command.substr(0, 60);
+        EXPECT_EQ(replies(engine, {r.command}), std::vector<std::string>{syzygy_built_in ? r.answer : not_built_in})
+            << r.command.substr(0, 60);
     // Values out of range or of the wrong kind say nothing and change nothing.
     for (const char* odd : {"setoption name SyzygyProbeDepth value 0", "setoption name SyzygyProbeDepth value 101",
                             "setoption name SyzygyProbeDepth value deep", "setoption name SyzygyProbeLimit value 8",
@@ -540,6 +564,7 @@ TEST(TablebaseProtocol, PathValuesAnswerWithOneLine) {
 // What the searches report: the tables' score of the right sign, the hits while tables are
 // loaded and nothing of them otherwise; the options change what the probes see.
 TEST(TablebaseProtocol, SearchesReportTheTables) {
+    SKIP_WITHOUT_TABLES();
     EngineProcess engine;
     replies(engine, {"uci", std::string("setoption name SyzygyPath value ") + TABLES});
     const std::string six = "3rk3/8/8/3q4/8/8/3Q4/3RK3 w - - 0 1";

@@ -15,6 +15,7 @@
 #include "board/see.h"
 #include "engine_process.h"
 #include "search_fixture.h"
+#include "skip_without_tables.h"
 #include "eval/evaluate.h"
 #include "engine/fen.h"
 #include "protocol/go_command.h"
@@ -356,6 +357,7 @@ TEST(ThreadsProtocol, AnalysisLimitsCountEveryThread) {
 // Tablebase probes from every thread at once: the helpers probe in the search beside the main
 // thread, their hits count in the report, and they search only the root moves the tables keep.
 TEST(ThreadsProtocol, TablebaseProbesFromEveryThread) {
+    SKIP_WITHOUT_TABLES();
     struct Row {
         std::string position, multipv;
         const char* move_prefix;  // of every line's first move

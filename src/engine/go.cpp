@@ -292,15 +292,14 @@ GoResult go(Engine& engine, const GoLimits& limits, const Reporter& report) {
     if (!last_setup.sound) {
         // A position that failed its checks is not searched, but the go still gets its answer.
         st.best_move = 0;
-        report.search_done(r.info, result);
-    } else {
-        running = &r;
-        result = run_search(r, limits);
-        report.search_done(r.info, result);
-        restore_game_records();
-        stop_helpers();
-        running = nullptr;
+        engine.signal.answer(r.id, [&] { report.search_done(r.info, result); });
+        return result;
     }
-    engine.signal.go_done(r.id);
+    running = &r;
+    result = run_search(r, limits);
+    engine.signal.answer(r.id, [&] { report.search_done(r.info, result); });
+    restore_game_records();
+    stop_helpers();
+    running = nullptr;
     return result;
 }

@@ -46,9 +46,16 @@ public:
     // (once its bestmove is out).
     uint64_t go_started() { return ++started_; }
     void go_live(uint64_t id) { mark(live_, id); }
-    void go_done(uint64_t id) {
-        done_.store(id, std::memory_order_release);
-        mark(live_, id);
+    // Writes the go's answer (its bestmove) and marks it done in one step: whoever has seen
+    // the bestmove finds the go done, and its next lines wait their turn again.
+    template <class Answer> void answer(uint64_t id, Answer&& write) {
+        {
+            std::lock_guard lock(mutex_);
+            write();
+            done_.store(id, std::memory_order_release);
+            live_.store(id, std::memory_order_release);
+        }
+        changed_.notify_all();
     }
     bool stopped(uint64_t id) const { return stop_through_.load(std::memory_order_relaxed) >= id; }
     bool ponderhit_for(uint64_t id) const { return ponderhit_through_.load(std::memory_order_relaxed) >= id; }

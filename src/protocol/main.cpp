@@ -15,7 +15,7 @@ void print_usage(std::FILE* to) {
                  "       velkaro bench [depth] [threads] [hash] [tablebase path]\n"
                  "                                search the bench positions (depth 9, 1 thread, 64 MB by\n"
                  "                                default), print the node count and speed\n"
-                 "       velkaro --help           this text\n"
+                 "       velkaro -h | --help      this text\n"
                  "       velkaro --version        the name and version\n");
 }
 
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         if (status == 2) print_usage(stderr);
         return finish(status);
     }
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         print_usage(stdout);
         return 0;
     }

@@ -6,6 +6,11 @@
 #include "search/tablebase.h"
 
 void set_syzygy_path(Engine& engine, const char* path) {
+    // A build without the prober says so instead.
+    if (!syzygy_built_in) {
+        send_text("info string Syzygy tablebases are not built in: rebuild with libfathom-dev\n");
+        return;
+    }
     engine.settings.syzygy.path = path;
     load_syzygy(path);
     char line[96];

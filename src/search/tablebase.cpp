@@ -12,20 +12,24 @@
 #include <set>
 #include <string>
 
+#ifdef VELKARO_HAS_SYZYGY
 #include <tbprobe.h>
+#endif
 
 #include "search/search.h"
 #include "search/thread_state.h"
 
 namespace {
 
+int table_count = 0;
+int largest = 0;
+
+#ifdef VELKARO_HAS_SYZYGY
 // Debian's Fathom is built without its own locks, and it maps a table on the first probe that
 // needs it: every call into it holds this mutex, so helper threads may probe side by side.
 std::mutex fathom_mutex;
 
 bool loaded = false;
-int table_count = 0;
-int largest = 0;
 
 // Each search thread remembers its last probes (SearchThread::tb_memo): a search comes back to
 // the same endgame positions again and again, and every call into the prober takes the lock
@@ -179,10 +183,12 @@ struct Ranked {
     int rank;
     int outcome;
 };
+#endif
 
 }  // namespace
 
 int load_syzygy(const char* path) {
+#ifdef VELKARO_HAS_SYZYGY
     std::lock_guard lock(fathom_mutex);
     ++generation;
     const bool off = !path || !*path || std::strcmp(path, "<empty>") == 0 || std::strlen(path) > MAX_PATH_TEXT;
@@ -199,6 +205,11 @@ int load_syzygy(const char* path) {
         if (largest == 0) table_count = 0;
     }
     return table_count;
+#else
+    // Built without the prober: no table is ever found.
+    (void)path;
+    return 0;
+#endif
 }
 
 int syzygy_table_count() { return table_count; }
@@ -207,6 +218,7 @@ int syzygy_largest() { return largest; }
 int syzygy_men(int probe_limit) { return std::min(largest, std::clamp(probe_limit, 0, 7)); }
 
 int probe_wdl(int men) {
+#ifdef VELKARO_HAS_SYZYGY
     if (bt.cur->fifty || !tb_may_probe(men)) return TB_OUTCOME_FAILED;
     TbMemo& memo = st.tb_memo[bt.cur->key & (TB_MEMO_SIZE - 1)];
     if (memo.key == bt.cur->key && memo.generation == generation) return memo.outcome;
@@ -220,6 +232,9 @@ int probe_wdl(int men) {
     const int outcome = r == TB_RESULT_FAILED ? TB_OUTCOME_FAILED : int(r) - TB_DRAW;
     memo = {bt.cur->key, generation, outcome};
     return outcome;
+#else
+    return TB_OUTCOME_FAILED;
+#endif
 }
 
 int tb_score(int outcome, int ply, bool rule50) {
@@ -233,6 +248,7 @@ int tb_score(int outcome, int ply, bool rule50) {
 }
 
 TbRanking rank_root_moves(const TbRoot& root, Move* out) {
+#ifdef VELKARO_HAS_SYZYGY
     if (!tb_may_probe(root.probe.men)) return {};
     const bool rule50 = root.probe.rule50;
     const FathomBoard b = fathom_board();
@@ -272,6 +288,10 @@ TbRanking rank_root_moves(const TbRoot& root, Move* out) {
     int kept = 0;
     while (kept < n && keeps(ranked[kept])) out[kept] = ranked[kept].move, ++kept;
     return {kept, ranked[0].outcome};
+#else
+    (void)root, (void)out;
+    return {};
+#endif
 }
 
 int root_report_score(int score, int outcome, bool rule50) {

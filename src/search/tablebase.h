@@ -7,6 +7,14 @@
 
 #include "board/types.h"
 
+// Whether the engine was built with the prober (libfathom): without it no table ever loads,
+// every probe fails and the root is never ranked.
+#ifdef VELKARO_HAS_SYZYGY
+constexpr bool syzygy_built_in = true;
+#else
+constexpr bool syzygy_built_in = false;
+#endif
+
 // What one search's probes go by, fixed at its start (each search thread keeps a copy).
 struct TbProbe {
     int men = 0;            // most men a probe is tried for; 0 without tables: no probe at all
