@@ -170,7 +170,7 @@ TEST(NullWindow, NullMoveMateFailsHighWithBeta) {
             // The stored lower bound (no colour rule applies to this probe kind).
             Move h;
             int score = 0;
-            const bool hit = node::tt_probe<WHITE, node::PROBE_BOUNDS>(bt.cur->key, beta, 1, score, h);
+            const bool hit = tt_probe<WHITE, PROBE_BOUNDS>(bt.cur->key, beta, 1, score, h);
             EXPECT_TRUE(hit);
             EXPECT_EQ(beta, score);
         }

@@ -137,68 +137,6 @@ inline int null_move_fail_high(int score, int beta) { return score >= SCORE_MATE
 inline void clear_child_move() { (bt.cur + 1)->move = 0; }
 inline Move child_move() { return (bt.cur + 1)->move; }
 
-// ---------------------------------------------------------------------------------------
-// Transposition-table probes
-
-// Which extra conditions a kind puts on a table cut-off.
-enum ProbeRule : int {
-    PROBE_CUT,             // search_cut
-    PROBE_ALL,             // search_all
-    PROBE_EXCLUDED,        // search_excluded (under its modified key)
-    PROBE_CUT_CHECK,       // search_cut_check
-    PROBE_ALL_CHECK,       // search_all_check
-    PROBE_EXCLUDED_CHECK,  // search_excluded_check (under its modified key)
-    PROBE_SHALLOW,         // search_shallow
-    PROBE_BOUNDS,          // search_shallow_check, qsearch, qsearch_check: any stored bound of enough depth
-};
-
-constexpr bool probe_deep(ProbeRule r) { return r <= PROBE_EXCLUDED_CHECK; }
-
-// Probes the bucket of key for a node of depth `depth` (quiescence passes 1: every stored
-// bound serves it). Returns true with *score when an entry ends the node. hash_move gets the
-// non-zero move of the matching entry with the greatest lower-bound depth (first on ties).
-// Deep kinds write the hash move into the child move slot and stamp the age of the entry
-// that cuts; the shallow node writes the cutting entry's move into the child move slot.
-template <Colour Us, ProbeRule Rule>
-inline bool tt_probe(uint64_t key, int beta, int depth, int& score, Move& hash_move) {
-    const TransEntry* bucket = tt_bucket(key);
-    const uint32_t lock = tt_lock(key);
-    unsigned best_lower = 0;
-    hash_move = 0;
-    for (int i = 0; i < TT_BUCKET_SIZE; ++i) {
-        const TransEntry& e = bucket[i];
-        if (e.lock != lock) continue;
-        if (tt_take_hash_move(e, best_lower, hash_move)) {
-            if constexpr (probe_deep(Rule)) (bt.cur + 1)->move = e.move;
-        }
-        int lower, upper;
-        if (e.depth_lower != 0 && int(e.depth_lower) >= depth &&
-            (lower = score_from_table(e.score_lower, search_ply())) >= beta) {
-            bool ok = true;
-            if constexpr (Rule == PROBE_CUT || Rule == PROBE_CUT_CHECK) ok = !(e.flags & TT_LOWER_FROM_ALL);
-            if constexpr (Rule == PROBE_CUT || Rule == PROBE_ALL || Rule == PROBE_EXCLUDED)
-                ok = ok && (has_pieces<Us>() || e.move != 0);
-            if (ok) {
-                if constexpr (probe_deep(Rule)) const_cast<TransEntry&>(e).age = uint8_t(tt_age);
-                if constexpr (Rule == PROBE_SHALLOW) (bt.cur + 1)->move = e.move;
-                score = lower;
-                return true;
-            }
-        }
-        if (e.depth_upper != 0 && int(e.depth_upper) >= depth &&
-            (upper = score_from_table(e.score_upper, search_ply())) < beta) {
-            bool ok = true;
-            if constexpr (Rule == PROBE_ALL || Rule == PROBE_ALL_CHECK) ok = !(e.flags & TT_UPPER_FROM_CUT);
-            if (ok) {
-                if constexpr (probe_deep(Rule)) const_cast<TransEntry&>(e).age = uint8_t(tt_age);
-                score = upper;
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 // Entry of the kinds that probe with PROBE_BOUNDS (both null-window quiescence kinds and the
 // shallow node in check), in their order: the stack guard, the draw rules, a bound beyond the
 // score range, a table cut-off. True when the node ends with *score; else hash holds the
@@ -208,54 +146,6 @@ template <Colour Us> inline bool bounds_node_entry(int beta, int depth, int& sco
     if (is_rule_draw()) { score = 0; return true; }
     if (bound_out_of_range(beta, score)) return true;
     return tt_probe<Us, PROBE_BOUNDS>(bt.cur->key, beta, depth, score, hash);
-}
-
-// Probe of PV quiescence: an exact entry ends it with its upper score whatever the window;
-// otherwise any stored lower bound at or above beta, or upper bound at or below alpha.
-inline bool tt_probe_pv_quiesce(uint64_t key, int alpha, int beta, int& score, Move& hash_move) {
-    const TransEntry* bucket = tt_bucket(key);
-    const uint32_t lock = tt_lock(key);
-    const int ply = search_ply();
-    unsigned best_lower = 0;
-    hash_move = 0;
-    for (int i = 0; i < TT_BUCKET_SIZE; ++i) {
-        const TransEntry& e = bucket[i];
-        if (e.lock != lock) continue;
-        tt_take_hash_move(e, best_lower, hash_move);
-        const int lower = score_from_table(e.score_lower, ply), upper = score_from_table(e.score_upper, ply);
-        if (e.flags & TT_EXACT) { score = upper; return true; }
-        if (e.depth_lower != 0 && lower >= beta) { score = lower; return true; }
-        if (e.depth_upper != 0 && upper <= alpha) { score = upper; return true; }
-    }
-    return false;
-}
-
-// Probe of the PV node at depth: only an exact entry at least as deep ends it (its age is
-// stamped and the score of its deeper bound returned). hash_move as above, also written into
-// the child move slot; dmax gets the greatest bound depth of the matching entries.
-inline bool tt_probe_pv(int depth, int& score, Move& hash_move, int& dmax) {
-    const uint64_t key = bt.cur->key;
-    TransEntry* bucket = tt_bucket(key);
-    const uint32_t lock = tt_lock(key);
-    unsigned best_lower = 0;
-    hash_move = 0;
-    dmax = 0;
-    for (int i = 0; i < TT_BUCKET_SIZE; ++i) {
-        TransEntry& e = bucket[i];
-        if (e.lock != lock) continue;
-        if (tt_take_hash_move(e, best_lower, hash_move)) (bt.cur + 1)->move = e.move;
-        const int c = e.depth_lower > e.depth_upper ? e.depth_lower : e.depth_upper;
-        if (c > dmax) dmax = c;
-        if ((e.flags & TT_EXACT) && c >= depth) {
-            e.age = uint8_t(tt_age);
-            score = score_from_table(e.depth_lower > e.depth_upper ? e.score_lower : e.score_upper, search_ply());
-            // The PV table is what the reported variation walks: it gets this move too, since
-            // the entry may come from another search thread, whose own line is not in it.
-            pv_store(e.move, c, score);
-            return true;
-        }
-    }
-    return false;
 }
 
 // ---------------------------------------------------------------------------------------

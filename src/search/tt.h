@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "eval/material.h"
 #include "search/thread_state.h"
 
 // Flag bits of TransEntry::flags.
@@ -106,6 +107,16 @@ inline bool tt_take_hash_move(const TransEntry& e, unsigned& best_lower, Move& h
     }
     return false;
 }
+// The one walk of a bucket for a lookup: visit(e) for each entry of key's bucket that carries
+// key's lock, in slot order, until a visit returns true; true when one did.
+template <class Visit> inline bool tt_walk(uint64_t key, Visit&& visit) {
+    TransEntry* const bucket = tt_bucket(key);
+    const uint32_t lock = tt_lock(key);
+    for (int i = 0; i < TT_BUCKET_SIZE; ++i)
+        if (bucket[i].lock == lock && visit(bucket[i])) return true;
+    return false;
+}
+
 // The move for ordering: key's hash move by the rule above, 0 when none.
 Move tt_hash_move(uint64_t key);
 // What the root driver reads from the root's bucket: the move, upper score (as read at the
@@ -135,3 +146,99 @@ void tt_store_upper(uint64_t key, int depth, int score);
 void tt_store_upper_cut(int depth, int score);
 void tt_store_exact(Move move, int depth, int score);
 void pv_store(Move move, int depth, int score);
+
+// The probes of the node kinds.
+
+// Which extra conditions a node kind puts on a table cut-off.
+enum ProbeRule : int {
+    PROBE_CUT,             // search_cut
+    PROBE_ALL,             // search_all
+    PROBE_EXCLUDED,        // search_excluded (under its modified key)
+    PROBE_CUT_CHECK,       // search_cut_check
+    PROBE_ALL_CHECK,       // search_all_check
+    PROBE_EXCLUDED_CHECK,  // search_excluded_check (under its modified key)
+    PROBE_SHALLOW,         // search_shallow
+    PROBE_BOUNDS,          // search_shallow_check, qsearch, qsearch_check: any stored bound of enough depth
+};
+
+constexpr bool probe_deep(ProbeRule r) { return r <= PROBE_EXCLUDED_CHECK; }
+
+// Probes the bucket of key for a node of depth `depth` (quiescence passes 1: every stored
+// bound serves it). Returns true with *score when an entry ends the node. hash_move gets the
+// non-zero move of the matching entry with the greatest lower-bound depth (first on ties).
+// Deep kinds write the hash move into the child move slot and stamp the age of the entry
+// that cuts; the shallow node writes the cutting entry's move into the child move slot. A
+// lower bound with no move ends a null-window node of Us only while Us has pieces (a null move
+// may have made it).
+template <Colour Us, ProbeRule Rule>
+inline bool tt_probe(uint64_t key, int beta, int depth, int& score, Move& hash_move) {
+    unsigned best_lower = 0;
+    hash_move = 0;
+    return tt_walk(key, [&](TransEntry& e) {
+        if (tt_take_hash_move(e, best_lower, hash_move)) {
+            if constexpr (probe_deep(Rule)) (bt.cur + 1)->move = e.move;
+        }
+        int lower, upper;
+        if (e.depth_lower != 0 && int(e.depth_lower) >= depth &&
+            (lower = score_from_table(e.score_lower, search_ply())) >= beta) {
+            bool ok = true;
+            if constexpr (Rule == PROBE_CUT || Rule == PROBE_CUT_CHECK) ok = !(e.flags & TT_LOWER_FROM_ALL);
+            if constexpr (Rule == PROBE_CUT || Rule == PROBE_ALL || Rule == PROBE_EXCLUDED)
+                ok = ok && ((bt.cur->eval_flags & own_pieces_flag<Us>) != 0 || e.move != 0);
+            if (ok) {
+                if constexpr (probe_deep(Rule)) e.age = uint8_t(tt_age);
+                if constexpr (Rule == PROBE_SHALLOW) (bt.cur + 1)->move = e.move;
+                score = lower;
+                return true;
+            }
+        }
+        if (e.depth_upper != 0 && int(e.depth_upper) >= depth &&
+            (upper = score_from_table(e.score_upper, search_ply())) < beta) {
+            bool ok = true;
+            if constexpr (Rule == PROBE_ALL || Rule == PROBE_ALL_CHECK) ok = !(e.flags & TT_UPPER_FROM_CUT);
+            if (ok) {
+                if constexpr (probe_deep(Rule)) e.age = uint8_t(tt_age);
+                score = upper;
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+// Probe of PV quiescence: an exact entry ends it with its upper score whatever the window;
+// otherwise any stored lower bound at or above beta, or upper bound at or below alpha.
+inline bool tt_probe_pv_quiesce(uint64_t key, int alpha, int beta, int& score, Move& hash_move) {
+    const int ply = search_ply();
+    unsigned best_lower = 0;
+    hash_move = 0;
+    return tt_walk(key, [&](const TransEntry& e) {
+        tt_take_hash_move(e, best_lower, hash_move);
+        const int lower = score_from_table(e.score_lower, ply), upper = score_from_table(e.score_upper, ply);
+        if (e.flags & TT_EXACT) { score = upper; return true; }
+        if (e.depth_lower != 0 && lower >= beta) { score = lower; return true; }
+        if (e.depth_upper != 0 && upper <= alpha) { score = upper; return true; }
+        return false;
+    });
+}
+
+// Probe of the PV node at depth: only an exact entry at least as deep ends it (its age is
+// stamped and the score of its deeper bound returned). hash_move as above, also written into
+// the child move slot; dmax gets the greatest bound depth of the matching entries.
+inline bool tt_probe_pv(int depth, int& score, Move& hash_move, int& dmax) {
+    unsigned best_lower = 0;
+    hash_move = 0;
+    dmax = 0;
+    return tt_walk(bt.cur->key, [&](TransEntry& e) {
+        if (tt_take_hash_move(e, best_lower, hash_move)) (bt.cur + 1)->move = e.move;
+        const int c = e.depth_lower > e.depth_upper ? e.depth_lower : e.depth_upper;
+        if (c > dmax) dmax = c;
+        if (!(e.flags & TT_EXACT) || c < depth) return false;
+        e.age = uint8_t(tt_age);
+        score = score_from_table(e.depth_lower > e.depth_upper ? e.score_lower : e.score_upper, search_ply());
+        // The PV table is what the reported variation walks: it gets this move too, since
+        // the entry may come from another search thread, whose own line is not in it.
+        pv_store(e.move, c, score);
+        return true;
+    });
+}
