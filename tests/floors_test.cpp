@@ -1,11 +1,15 @@
 // The floor rule: a file under src/ includes headers of its own floor and the floors below
-// only (board < eval < search < protocol). The checker reads every #include of the source
-// tree, resolves it the way the compiler does (the including file's folder first, then src/),
-// and names each one that reaches a higher floor.
+// only (board < eval < search < engine < protocol), and no header includes itself through
+// others. The checker reads every #include of the source tree, resolves it the way the compiler
+// does (the including file's folder first, then src/), and names each one that reaches a
+// higher floor and each circle of includes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,8 +55,12 @@ bool include_of(const std::string& line, std::string& name, char& form) {
     return true;
 }
 
-// One line per include that breaks the rule, and per file outside any floor.
-std::vector<std::string> floor_violations(const fs::path& src_dir) {
+// Who includes whom: each file under src/ (as "src/...") and the project headers it includes.
+using IncludeGraph = std::map<std::string, std::set<std::string>>;
+
+// One line per include that breaks the rule, and per file outside any floor; with graph, the
+// includes themselves too.
+std::vector<std::string> floor_violations(const fs::path& src_dir, IncludeGraph* graph = nullptr) {
     const fs::path src = fs::absolute(src_dir).lexically_normal();
     std::vector<std::string> found;
     for (const auto& item : fs::recursive_directory_iterator(src)) {
@@ -62,7 +70,7 @@ std::vector<std::string> floor_violations(const fs::path& src_dir) {
         const std::string own_folder = folder_below(src, file);
         const int own = floor_of(own_folder);
         if (own < 0) {
-            found.push_back(shown + " lies outside the floors bt.board, eval, search and protocol");
+            found.push_back(shown + " lies outside the floors board, eval, search, engine and protocol");
             continue;
         }
         std::ifstream in(file);
@@ -79,11 +87,39 @@ std::vector<std::string> floor_violations(const fs::path& src_dir) {
             else continue;  // a system or library header
             const std::string folder = folder_below(src, target);
             const int floor = floor_of(folder);
+            if (graph) (*graph)[shown].insert("src/" + target.lexically_normal().lexically_relative(src).generic_string());
             if (floor > own)
                 found.push_back(shown + ":" + std::to_string(number) + " includes \"" + name.generic_string() +
                                 "\", a header of " + folder + ", above " + own_folder);
         }
     }
+    return found;
+}
+
+// One line per circle of includes: "a.h -> b.h -> a.h", each circle once, from where the walk
+// met it.
+std::vector<std::string> include_circles(const IncludeGraph& graph) {
+    std::vector<std::string> found;
+    std::map<std::string, int> state;  // 1 on the walk's path, 2 done
+    std::vector<std::string> path;
+    auto walk = [&](auto&& self, const std::string& file) -> void {
+        state[file] = 1;
+        path.push_back(file);
+        if (const auto it = graph.find(file); it != graph.end())
+            for (const std::string& next : it->second) {
+                if (state[next] == 1) {
+                    std::string circle;
+                    for (auto at = std::find(path.begin(), path.end(), next); at != path.end(); ++at) circle += *at + " -> ";
+                    found.push_back(circle + next);
+                } else if (state[next] == 0) {
+                    self(self, next);
+                }
+            }
+        path.pop_back();
+        state[file] = 2;
+    };
+    for (const auto& [file, includes] : graph)
+        if (state[file] == 0) walk(walk, file);
     return found;
 }
 
@@ -93,9 +129,12 @@ std::string joined(const std::vector<std::string>& lines) {
     return out;
 }
 
-TEST(Floors, NoSourceFileIncludesAHigherFloor) {
-    const auto found = floor_violations(fs::path(VELKARO_SOURCE_DIR) / "src");
+TEST(Floors, NoSourceFileIncludesAHigherFloorOrItself) {
+    IncludeGraph graph;
+    const auto found = floor_violations(fs::path(VELKARO_SOURCE_DIR) / "src", &graph);
     EXPECT_TRUE(found.empty()) << joined(found);
+    const auto circles = include_circles(graph);
+    EXPECT_TRUE(circles.empty()) << joined(circles);
 }
 
 // A scratch source tree to show the checker catches what it should and nothing else.
@@ -141,7 +180,7 @@ TEST_F(FloorsChecker, NamesTheFileLineAndHeaderOfEachUpwardInclude) {
         {"board/deeper/c.h", "#include \"../../search/a.h\"\n",
          "src/board/deeper/c.h:1 includes \"../../search/a.h\", a header of search, above board"},
         {"tools/t.cpp", "#include \"board/a.h\"\n",
-         "src/tools/t.cpp lies outside the floors bt.board, eval, search and protocol"},
+         "src/tools/t.cpp lies outside the floors board, eval, search, engine and protocol"},
     };
     for (const auto& row : rows) {
         SetUp();
@@ -150,6 +189,15 @@ TEST_F(FloorsChecker, NamesTheFileLineAndHeaderOfEachUpwardInclude) {
         ASSERT_EQ(found.size(), 1u) << row.file << "\n" << joined(found);
         EXPECT_EQ(found[0], row.expected);
     }
+}
+
+TEST_F(FloorsChecker, NamesEachCircleOfIncludes) {
+    write("search/b.h", "#pragma once\n#include \"search/c.h\"\n");
+    write("search/c.h", "#pragma once\n#include \"eval/a.h\"\n#include \"b.h\"\n");
+    write("search/d.cpp", "#include \"search/b.h\"\n");
+    IncludeGraph graph;
+    EXPECT_TRUE(floor_violations(root / "src", &graph).empty());
+    EXPECT_EQ(include_circles(graph), std::vector<std::string>{"src/search/b.h -> src/search/c.h -> src/search/b.h"});
 }
 
 }  // namespace

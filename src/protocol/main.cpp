@@ -20,7 +20,7 @@ void print_usage(std::FILE* to) {
 }
 
 // The threads the engine started (helpers, the table's fault-in) end before the program does.
-int finish(int status) {
+int end_threads(int status) {
     end_helpers();
     tt_stop_faulting();
     return status;
@@ -33,13 +33,13 @@ int main(int argc, char** argv) {
         print_banner();
         init_engine(engine);
         run_uci(engine);
-        return finish(0);
+        return end_threads(0);
     }
     if (std::strcmp(argv[1], "bench") == 0) {
         init_engine(engine);
         const int status = run_bench(engine, argc - 2, argv + 2);
         if (status == 2) print_usage(stderr);
-        return finish(status);
+        return end_threads(status);
     }
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         print_usage(stdout);

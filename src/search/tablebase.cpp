@@ -86,8 +86,8 @@ bool is_table_name(const char* name) {
 // Whether the file at path starts with the WDL tables' magic and has the length of a whole
 // table (the prober refuses the others).
 bool is_complete_wdl_file(const std::string& path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size % 64 != 16) return false;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size % 64 != 16) return false;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     unsigned char magic[4] = {};

@@ -130,7 +130,6 @@ struct RootEntry {
 RootEntry tt_root_entry(uint64_t key);
 // The move of key's exact entry whose score, read at ply, is score; 0 when there is none.
 Move tt_exact_move(uint64_t key, int score, int ply);
-// The first PV slot holding key, or nullptr.
 // The first PV slot holding key, or nullptr: in the calling thread's PV table, or in the given
 // one (another thread's, once it has left its search).
 const PvEntry* pv_find(uint64_t key);
