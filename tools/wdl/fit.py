@@ -10,19 +10,20 @@ build -j6), Debian's python3-numpy, stockfish, toga2 and ethereal-chess, and tes
 chess.js (cd tests/games && npm ci). Everything it makes goes to build/wdl (--work); a stage
 whose file is there already is not run again, so delete that folder for a fresh corpus.
 
-The corpus. Openings: 200 positions after four random legal plies from the start (seeded),
+The corpus. Openings: 400 positions after four random legal plies from the start (seeded),
 kept where Velkaro's depth-8 score is within 60 cp. Games, at 2000+20 ms, each opening played
 with both colours, four matches at a time (each match sequential, so at most four engines
-think at once), Velkaro at its defaults against:
+think at once), Velkaro at its defaults against, in each of two rounds on openings of their own:
     Velkaro itself                                   100 games
     toga2 (OwnBook off, Hash 16)                     100 games
     ethereal-chess                                   100 games
     stockfish Skill Level 8 / Skill Level 14 / UCI_Elo 2500 (UCI_LimitStrength)  34 + 34 + 32
-Positions: up to 8 a game, drawn among those after the first 8 plies of play that are not in
-check, from games that ended on the board (mate, stalemate, repetition, fifty moves, bare
-material). Every fourth opening pair of each match (both colours) is held out of the fit, so
-the split is by game. Each position is scored afresh by one Velkaro process with `go depth 10`
-(`ucinewgame` between positions); its side to move's result in the game is the outcome.
+that is 800 games, about 25 minutes of play. Positions: up to 8 a game, drawn among those
+after the first 8 plies of play that are not in check, from games that ended on the board
+(mate, stalemate, repetition, fifty moves, bare material). Every fourth opening pair of each
+match (both colours) is held out of the fit, so the split is by game. Each position is scored
+afresh with `go depth 10` by Velkaro (four processes, each reused with `ucinewgame` between
+positions); the outcome is the game's result from its side to move's view.
 
 The model. With s the score in centipawns (clamped to +-2000) and m the non-king material in
 pawn units (P 1, N B 3, R 5, Q 9, clamped to 10..78), x = m / 58:
@@ -43,7 +44,6 @@ import argparse
 import concurrent.futures
 import datetime
 import json
-import math
 import os
 import re
 import shutil
@@ -70,8 +70,9 @@ MATERIAL_MIN, MATERIAL_MAX, MATERIAL_NORM = 10, 78, 58.0
 DEGREE = 3
 MAX_WORKERS = 4
 
-# The matches: name, second engine, its options, games. Each stream is played in order, the
-# streams side by side.
+# The matches: name, second engine (None: Velkaro), its options, games. The streams are played
+# side by side, each match of a stream after the other; the corpus is BATCHES rounds of them,
+# each round on openings of its own.
 TOGA = '/usr/games/toga2'
 ETHEREAL = '/usr/games/ethereal-chess'
 STOCKFISH = '/usr/games/stockfish'
@@ -83,6 +84,19 @@ STREAMS = [
      ('sf-skill14', STOCKFISH, ['Skill Level=14'], 34),
      ('sf-elo2500', STOCKFISH, ['UCI_LimitStrength=true', 'UCI_Elo=2500'], 32)],
 ]
+BATCHES = 2
+
+
+# The streams of matches, each match as (name, engine2, options, games, first opening).
+def schedule():
+    streams = [[] for _ in STREAMS]
+    start = 0
+    for batch in range(1, BATCHES + 1):
+        for k, stream in enumerate(STREAMS):
+            for name, engine2, options, games in stream:
+                streams[k].append((f'{name}-{batch}', engine2, options, games, start))
+                start += (games + 1) // 2
+    return streams, start
 
 
 def log(text):
@@ -181,7 +195,7 @@ def make_openings(work):
     path = os.path.join(work, 'openings.txt')
     if os.path.exists(path):
         return [l for l in open(path).read().split('\n') if l]
-    needed = sum(games for stream in STREAMS for _, _, _, games in stream) // 2 + len(STREAMS) * 2
+    needed = schedule()[1]
     out = subprocess.run(['node', CORPUS_JS, 'openings', str(needed * 4), str(OPENING_SEED)],
                          check=True, capture_output=True, text=True).stdout
     candidates = [l for l in out.split('\n') if l]
@@ -198,23 +212,16 @@ def make_openings(work):
 
 def play_games(work, openings):
     lock = threading.Lock()
-    jobs = []
-    start = 0
-    for stream in STREAMS:
-        runs = []
-        for name, engine2, options, games in stream:
-            runs.append((name, engine2, options, games, openings[start:start + (games + 1) // 2]))
-            start += (games + 1) // 2
-        jobs.append(runs)
+    streams, _ = schedule()
 
     def run_stream(runs):
-        for name, engine2, options, games, slice_ in runs:
+        for name, engine2, options, games, first in runs:
             pgn = os.path.join(work, f'{name}.pgn')
             if os.path.exists(pgn):
                 continue
             book = os.path.join(work, f'{name}.openings')
             with open(book, 'w') as f:
-                f.write('\n'.join(slice_) + '\n')
+                f.write('\n'.join(openings[first:first + (games + 1) // 2]) + '\n')
             cmd = ['node', MATCH_JS, '--engine1', velkaro_path(), '--engine2', engine2 or velkaro_path(),
                    '--games', str(games), '--tc', TC, '--openings', book, '--pgn', pgn + '.part']
             for o in options:
@@ -228,10 +235,10 @@ def play_games(work, openings):
                 raise RuntimeError(f'match {name} failed')
             os.replace(pgn + '.part', pgn)
 
-    with concurrent.futures.ThreadPoolExecutor(len(jobs)) as pool:
-        for f in [pool.submit(run_stream, j) for j in jobs]:
+    with concurrent.futures.ThreadPoolExecutor(len(streams)) as pool:
+        for f in [pool.submit(run_stream, s) for s in streams]:
             f.result()
-    return [os.path.join(work, f'{name}.pgn') for stream in STREAMS for name, _, _, _ in stream]
+    return [os.path.join(work, f'{run[0]}.pgn') for stream in streams for run in stream]
 
 
 # A game is held out when its opening pair (rounds 2k+1, 2k+2) is every fourth of its match.
@@ -273,16 +280,25 @@ def features(positions):
     return s, m / MATERIAL_NORM, y
 
 
+# By Horner's rule, lowest power first, as eval/wdl.cpp computes them.
+def polynomial(c, x):
+    v = np.full_like(x, c[-1])
+    for k in range(len(c) - 2, -1, -1):
+        v = v * x + c[k]
+    return v
+
+
 def centre_scale(theta, x):
-    powers = np.vstack([x ** k for k in range(DEGREE + 1)])
-    return theta[:DEGREE + 1] @ powers, theta[DEGREE + 1:] @ powers
+    return polynomial(theta[:DEGREE + 1], x), polynomial(theta[DEGREE + 1:], x)
 
 
 def chances(theta, s, x):
     a, b = centre_scale(theta, x)
-    b = np.maximum(b, 1.0)
-    win = 1 / (1 + np.exp((a - s) / b))
-    loss = 1 / (1 + np.exp((a + s) / b))
+    a, b = np.maximum(a, 0.0), np.maximum(b, 1.0)
+    # exp's overflow to infinity gives a chance of 0, as it should.
+    with np.errstate(over='ignore'):
+        win = 1 / (1 + np.exp((a - s) / b))
+        loss = 1 / (1 + np.exp((a + s) / b))
     return win, np.maximum(1 - win - loss, 0.0), loss
 
 
@@ -298,7 +314,6 @@ def fit(s, x, y):
     theta[0], theta[DEGREE + 1] = 150.0, 100.0
     f = lambda t: negative_log_likelihood(t, s, x, y)
     n = len(theta)
-    h = 1e-3 * np.maximum(np.abs(theta), 1.0)
     damping = 1.0
     value = f(theta)
     for step in range(200):
@@ -412,7 +427,10 @@ def main():
         f'held out {len(test)} positions of {len({p["game"] for p in test})} games')
 
     s, x, y = features(train)
-    theta, nll = fit(s, x, y)
+    theta, _ = fit(s, x, y)
+    # The constants as the header writes them, so that what is checked is what the engine runs.
+    theta = np.array([float(f'{c:.4f}') for c in theta])
+    nll = negative_log_likelihood(theta, s, x, y)
     log(f'fit: negative log-likelihood {nll:.1f} over {len(train)} positions ({nll / len(train):.4f} each)')
     log(f'  centre a(x) = {", ".join(f"{c:.4f}" for c in theta[:DEGREE + 1])}')
     log(f'  scale  b(x) = {", ".join(f"{c:.4f}" for c in theta[DEGREE + 1:])}')
