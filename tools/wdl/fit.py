@@ -1,37 +1,42 @@
 #!/usr/bin/python3
 """Fits Velkaro's win/draw/loss model and checks it on games held out of the fit.
 
-One command rebuilds the corpus, fits, evaluates and writes the constants' header:
+One command rebuilds the corpus, fits, checks and writes the constants' header
+src/eval/wdl_model.h (without --write-header it only prints the fit and the check):
 
     /usr/bin/python3 tools/wdl/fit.py --write-header
 
 It needs the Release build (cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build
 build -j6), Debian's python3-numpy, stockfish, toga2 and ethereal-chess, and tests/games'
-chess.js (cd tests/games && npm ci). Everything it makes goes to build/wdl (--work); a stage
-whose file is there already is not run again, so delete that folder for a fresh corpus.
+chess.js (cd tests/games && npm ci). Everything it makes goes to build/wdl (--work), with a
+copy of the engine it plays; a stage whose file is there already is not run again, so delete
+that folder for a fresh corpus. From scratch it takes about 27 minutes, nearly all of it play.
 
 The corpus. Openings: 400 positions after four random legal plies from the start (seeded),
-kept where Velkaro's depth-8 score is within 60 cp. Games, at 2000+20 ms, each opening played
+kept where Velkaro's depth-8 score is within 60 cp. Games at 2000+20 ms, each opening played
 with both colours, four matches at a time (each match sequential, so at most four engines
-think at once), Velkaro at its defaults against, in each of two rounds on openings of their own:
-    Velkaro itself                                   100 games
-    toga2 (OwnBook off, Hash 16)                     100 games
-    ethereal-chess                                   100 games
-    stockfish Skill Level 8 / Skill Level 14 / UCI_Elo 2500 (UCI_LimitStrength)  34 + 34 + 32
-that is 800 games, about 25 minutes of play. Positions: up to 8 a game, drawn among those
-after the first 8 plies of play that are not in check, from games that ended on the board
-(mate, stalemate, repetition, fifty moves, bare material). Every fourth opening pair of each
-match (both colours) is held out of the fit, so the split is by game. Each position is scored
-afresh with `go depth 10` by Velkaro (four processes, each reused with `ucinewgame` between
-positions); the outcome is the game's result from its side to move's view.
+think at once), Velkaro at its defaults against, in each of two rounds on openings of their
+own:
+    Velkaro itself                                           100 games
+    toga2 (OwnBook off, Hash 16)                             100 games
+    ethereal-chess                                           100 games
+    stockfish at Skill Level 8, at Skill Level 14, and at
+      UCI_Elo 2500 (UCI_LimitStrength)                       34 + 34 + 32 games
+that is 800 games. Positions: up to 8 a game, drawn among those after the first 8 plies of
+play that are not in check, from games that ended on the board (mate, stalemate, repetition,
+fifty moves, bare material). Every fourth opening pair of each match (both colours) is held
+out of the fit, so the split is by game. Each position is scored afresh with `go depth 10` by
+Velkaro (four processes, each reused with `ucinewgame` between positions); the outcome is the
+game's result from the position's side to move's view.
 
 The model. With s the score in centipawns (clamped to +-2000) and m the non-king material in
 pawn units (P 1, N B 3, R 5, Q 9, clamped to 10..78), x = m / 58:
     win  = 1 / (1 + exp((a(x) - s) / b(x)))
     loss = 1 / (1 + exp((a(x) + s) / b(x)))
     draw = 1 - win - loss
-with a and b cubics in x, fitted by maximum likelihood (damped Newton steps). A mate score
-is won or lost outright and is left out of the fit.
+with a and b cubics in x (a held at 0 or above, b at 1 or above), fitted by maximum
+likelihood with damped Newton steps. A mate score is won or lost outright and is left out of
+the fit.
 
 The check, on the held-out positions: the three-way Brier score (squared errors of the three
 chances summed, averaged over positions) of the model as the engine rounds it to per mille,
@@ -382,18 +387,19 @@ def reliability(pwin, y, label):
     return worst
 
 
-def write_header(theta, train_positions, games, date):
+def write_header(theta, train_positions, games, date, check):
     a, b = theta[:DEGREE + 1], theta[DEGREE + 1:]
     fmt = lambda v: ', '.join(f'{c:.4f}' for c in v)
     text = f"""// Fitted constants of the win/draw/loss model (eval/wdl.cpp), written by tools/wdl/fit.py on
 // {date}: {len(train_positions)} positions of {games} games that Velkaro played at {TC} ms against itself,
 // toga2, ethereal-chess and stockfish (Skill Level 8 and 14, UCI_Elo 2500), each position scored
 // by a depth-{DEPTH} search; the script's header describes the corpus and the form.
+// {check}
 #pragma once
 
 namespace wdl_model {{
-// Centre a(x) and scale b(x) of the logistic, in centipawns, as cubics in x = material / NORM
-// (lowest power first).
+// Centre a(x) and scale b(x) of the logistic, in centipawns, as cubics in
+// x = material / MATERIAL_NORM (lowest power first).
 constexpr double CENTRE[{DEGREE + 1}] = {{{fmt(a)}}};
 constexpr double SCALE[{DEGREE + 1}] = {{{fmt(b)}}};
 constexpr double MATERIAL_NORM = {MATERIAL_NORM};
@@ -456,7 +462,9 @@ def main():
     ok = b_model <= 0.7 * b_base and b_model <= b_sf and worst <= 0.08
     log(f'targets (Brier <= 0.7x baseline, <= stockfish, tenths of 50+ within 0.08): {"met" if ok else "MISSED"}')
     if args.write_header:
-        write_header(theta, train, len({p['game'] for p in train}), datetime.date.today().isoformat())
+        check = (f'On {len(test)} positions of {len({p["game"] for p in test})} held-out games its Brier score is '
+                 f'{b_model:.3f} (the corpus\n// rates {b_base:.3f}, Stockfish {b_sf:.3f}).')
+        write_header(theta, train, len({p['game'] for p in train}), datetime.date.today().isoformat(), check)
     log(f'done in {time.time() - t0:.0f} s')
 
 
