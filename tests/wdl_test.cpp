@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "eval/wdl.h"
-#include "protocol/fen.h"
+#include "engine/fen.h"
 
 namespace {
 
