@@ -83,12 +83,51 @@ TEST(TimeAllocation, BudgetNeverPassesTheClock) {
                 const std::string line = "clock " + std::to_string(ms) + " inc " + std::to_string(inc) + " mtg " +
                                          std::to_string(mtg);
                 const TimeBudget t = allocate_time(clock_go(WHITE, ms, inc, mtg), WHITE, 0);
-                const int64_t room = std::max<int64_t>(ms * 1000 - clock_reserve(0), 0);
+                const int64_t room = std::max<int64_t>(ms * 1000 - clock_reserve(0, inc * MS), 0);
                 EXPECT_LE(t.hard, room) << line;
                 EXPECT_LE(t.target, t.hard) << line;
                 EXPECT_GE(t.hard, std::min<int64_t>(room, 5000)) << line;
                 EXPECT_GE(t.target, std::min<int64_t>(room, 5000)) << line;
             }
+}
+
+// The reserve as a function of the clock, and a game played on it: every move spends its whole
+// hard limit (the worst case) or its target, the clock gains the increment after each, and
+// it never falls below the reserve plus one increment, nor the reserve without an increment.
+TEST(TimeAllocation, TheClockKeepsItsReserve) {
+    const struct {
+        const char* name;
+        int64_t base_ms, inc_ms, moves_to_go;
+        int overhead_ms;
+        int64_t reserve_ms;
+    } rows[] = {
+        {"3+0.03", 3000, 30, 0, 0, 122},
+        {"1+0.01", 1000, 10, 0, 0, 42},
+        {"60+0.6", 60000, 600, 0, 0, 2402},
+        {"3+0.03 with 10 ms Move Overhead", 3000, 30, 0, 10, 132},
+        {"40/60 moves to go", 60000, 0, 40, 0, 2},
+        {"no increment", 60000, 0, 0, 0, 2},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(clock_reserve(r.overhead_ms, r.inc_ms * MS), r.reserve_ms * MS) << r.name;
+        for (const bool whole_hard_limit : {true, false}) {
+            int64_t clock = (r.base_ms + r.inc_ms) * MS, lowest = clock;
+            for (int move = 0; move < 300; ++move) {
+                const int64_t mtg = r.moves_to_go ? r.moves_to_go - move % r.moves_to_go : 0;
+                GoLimits go = clock_go(WHITE, clock / MS, r.inc_ms, mtg);
+                go.clock[WHITE] = clock;
+                const TimeBudget t = allocate_time(go, WHITE, r.overhead_ms);
+                clock -= (whole_hard_limit ? t.hard : t.target) + r.overhead_ms * MS;
+                lowest = std::min(lowest, clock);
+                ASSERT_GE(clock, r.reserve_ms * MS - r.overhead_ms * MS) << r.name << " move " << move;
+                clock += r.inc_ms * MS;
+                if (mtg == 1) clock += r.base_ms * MS;  // a new period of moves
+            }
+            if (r.inc_ms) {
+                EXPECT_GE(lowest + r.inc_ms * MS, clock_reserve(0, r.inc_ms * MS)) << r.name;
+            }
+        }
+    }
 }
 
 // A mate search with no other limit runs until it is told; go infinite drops the mate limit.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-int64_t clock_reserve(int overhead_ms) { return CLOCK_SAFETY_MARGIN + int64_t(overhead_ms) * 1000; }
+int64_t clock_reserve(int overhead_ms, int64_t increment) {
+    return CLOCK_SAFETY_MARGIN + int64_t(overhead_ms) * 1000 + RESERVE_INCREMENTS * std::max<int64_t>(increment, 0);
+}
 
 TimeBudget allocate_time(const GoLimits& go, Colour us, int overhead_ms) {
     TimeBudget b;
@@ -31,7 +33,7 @@ TimeBudget allocate_time(const GoLimits& go, Colour us, int overhead_ms) {
         target = std::max<int64_t>(std::min(target - overhead, hard), 5000);
         // Never plan past the clock less the reserve: the 5 ms floors give way to a shorter
         // clock, and a clock already spent leaves the first iteration only.
-        hard = std::min(hard, std::max<int64_t>(t - clock_reserve(overhead_ms), 0));
+        hard = std::min(hard, std::max<int64_t>(t - clock_reserve(overhead_ms, i), 0));
         target = std::min(target, hard);
         b.hard = hard;
         b.target = target;

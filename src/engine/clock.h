@@ -52,8 +52,15 @@ struct SearchPlan {
 // limit only at its next period check, and the final report and the bestmove line must
 // still reach the interface before the clock runs out.
 constexpr int64_t CLOCK_SAFETY_MARGIN = 2000;
-// What a clock-based budget leaves on the clock: the safety margin and the Move Overhead.
-int64_t clock_reserve(int move_overhead_ms);
+// With an increment the reserve holds this many increments as well.
+constexpr int RESERVE_INCREMENTS = 4;
+// What a clock-based budget leaves on the clock: the safety margin, the Move Overhead and, with
+// an increment, RESERVE_INCREMENTS of them. Without a reserve of increments the allocation,
+// which spends the increment and a share of the clock on every move, drains an incremental
+// clock towards nothing, and there one late reply (a loaded machine, a slow interface) loses on
+// time; with it the clock settles above the reserve, and each move then spends what its
+// increment brings.
+int64_t clock_reserve(int move_overhead_ms, int64_t increment = 0);
 
 // The budget of a search for side us under go. A movetime is a hard limit alone; a clock
 // (unless the go is infinite without ponder) gives a target and a hard limit, less the Move

@@ -182,7 +182,9 @@ void set_hash_size(int megabytes) {
     tt_mask = entries - TT_BUCKET_SIZE;
     std::memset(st.pv_table, 0, PV_ENTRIES * sizeof(PvEntry));
     tt_age = 0;
-    if (mapped_bytes) start_faulting(trans_table, tt_entries * sizeof(TransEntry), mapped_bytes);
+    // Up to the default size the pages are taken at once; a larger table is faulted in behind.
+    if (mapped_bytes <= 64 * MB + written_bytes(tt_entries)) fault_in_now(trans_table, mapped_bytes);
+    else start_faulting(trans_table, tt_entries * sizeof(TransEntry), mapped_bytes);
 }
 
 void tt_await_pages() {

@@ -191,10 +191,16 @@ void start_faulting(void* block, size_t table_bytes, size_t all_bytes) {
         });
     }
 }
+
+void fault_in_now(void* block, size_t bytes) {
+    char* const base = static_cast<char*>(block);
+    if (room_for(bytes)) madvise(base, bytes, MADV_POPULATE_WRITE);
+}
 #else
 }  // namespace
 
 void start_faulting(void*, size_t, size_t) {}
+void fault_in_now(void*, size_t) {}
 #endif
 
 void finish_faulting(bool abandon) { faulter.finish(abandon); }
