@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <string_view>
 #include <vector>
 
@@ -71,6 +75,8 @@ TEST(Protocol, BannerThenIdentificationBlock) {
                            "option name Skill Level type spin default 20 min 0 max 20",
                            "option name UCI_LimitStrength type check default false",
                            "option name UCI_Elo type spin default 2400 min 600 max 2400",
+        "option name UCI_ShowWDL type check default false",
+        "option name Debug Log File type string default <empty>",
                        }));
 }
 
@@ -160,4 +166,31 @@ TEST(Protocol, LongLinesAreReadWhole) {
     ASSERT_TRUE(best);
     // Black to move after the last move of the list.
     EXPECT_TRUE((*best)[10] == '7' || (*best)[10] == '8') << *best;
+}
+
+// Debug Log File: once set, every line read and written goes to the file with its direction,
+// appended; an empty value stops the log.
+TEST(Protocol, DebugLogFileKeepsBothDirections) {
+    const std::string path = testing::TempDir() + "velkaro_debug_log_" + std::to_string(getpid()) + ".txt";
+    std::remove(path.c_str());
+    {
+        EngineProcess engine;
+        engine.send("setoption name Debug Log File value " + path);
+        engine.send("isready");
+        ASSERT_TRUE(engine.wait_for("readyok"));
+        engine.send("isready");
+        ASSERT_TRUE(engine.wait_for("readyok"));
+        engine.send("setoption name Debug Log File value <empty>");
+        engine.send("uci");
+        ASSERT_TRUE(engine.wait_for("uciok"));
+        engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(), 0);
+    }
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), ">> isready"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "<< readyok"), lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "<< uciok"), lines.end());
+    std::remove(path.c_str());
 }

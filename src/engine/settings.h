@@ -30,6 +30,7 @@ struct Settings {
     int multi_pv = 1;          // lines the root reports, best first (1..256)
     int move_overhead_ms = 0;  // lag between the engine and the clock, taken off clock budgets
     bool chess960 = false;     // castling read and written as the king taking its own rook
+    bool show_wdl = false;     // info lines with a score carry its win, draw and loss chances
     SyzygySettings syzygy;
     LevelSettings level;
 };

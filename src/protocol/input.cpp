@@ -16,7 +16,20 @@ size_t in_end = 0;
 bool in_eof = false;
 
 std::atomic<bool> output_enabled{true};
-std::mutex output_mutex;
+std::mutex output_mutex;  // one line at a time, to standard output and to the log
+std::FILE* debug_log = nullptr;
+
+// Appends each line of text to the log with its direction; the output mutex is held.
+void log_lines(const char* direction, const char* text) {
+    if (!debug_log) return;
+    for (const char* p = text; *p;) {
+        const char* end = std::strchr(p, '\n');
+        const size_t n = end ? size_t(end - p) : std::strlen(p);
+        std::fprintf(debug_log, "%s %.*s\n", direction, int(n), p);
+        p += n + (end ? 1 : 0);
+    }
+    std::fflush(debug_log);
+}
 
 // Reads more bytes from fd 0; false at the end of input or on an error.
 bool fill() {
@@ -69,6 +82,10 @@ bool read_line(std::string& line) {
     line.resize(std::strlen(line.c_str()));
     normalise_spaces(line.data());
     line.resize(std::strlen(line.c_str()));
+    {
+        std::lock_guard lock(output_mutex);
+        log_lines(">>", line.empty() ? " " : line.c_str());
+    }
     return true;
 }
 
@@ -77,6 +94,18 @@ void send_text(const char* text) {
     std::lock_guard lock(output_mutex);
     std::fputs(text, stdout);
     std::fflush(stdout);
+    log_lines("<<", text);
 }
 
 void set_output_enabled(bool on) { output_enabled.store(on, std::memory_order_relaxed); }
+
+void set_debug_log(const char* path) {
+    bool failed = false;
+    {
+        std::lock_guard lock(output_mutex);
+        if (debug_log) std::fclose(debug_log);
+        debug_log = *path ? std::fopen(path, "a") : nullptr;
+        failed = *path && !debug_log;
+    }
+    if (failed) send_text("info string Debug Log File: cannot open the file\n");
+}

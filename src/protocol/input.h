@@ -17,3 +17,7 @@ void normalise_spaces(char* line);
 void send_text(const char* text);
 // Switches the writer on or off (the fuzzer searches silently).
 void set_output_enabled(bool on);
+
+// Appends every line read (">> line") and written ("<< line") from now on to the file at path,
+// or to none for an empty path. A file that cannot be opened is said in one info string line.
+void set_debug_log(const char* path);

@@ -6,6 +6,7 @@
 
 #include "engine/game.h"
 #include "engine/settings.h"
+#include "protocol/input.h"
 #include "protocol/syzygy.h"
 #include "search/threads.h"
 #include "search/tt.h"
@@ -48,6 +49,10 @@ const UciOption OPTIONS[] = {
      .apply = [](Engine& e, const OptionValue& v) { e.settings.level.limit_strength = v.number != 0; }},
     {.name = "UCI_Elo", .type = SPIN, .default_value = "2400", .min = LEVEL_ELO_MIN, .max = LEVEL_ELO_MAX,
      .apply = [](Engine& e, const OptionValue& v) { e.settings.level.elo = int(v.number); }},
+    {.name = "UCI_ShowWDL", .type = CHECK, .default_value = "false",
+     .apply = [](Engine& e, const OptionValue& v) { e.settings.show_wdl = v.number != 0; }},
+    {.name = "Debug Log File", .type = STRING, .default_value = "",
+     .apply = [](Engine&, const OptionValue& v) { set_debug_log(v.text); }},
 };
 
 char lower(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }

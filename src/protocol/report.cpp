@@ -10,6 +10,7 @@
 #include "board/make_move.h"
 #include "board/see.h"
 #include "eval/evaluate.h"
+#include "eval/wdl.h"
 #include "engine/moves.h"
 #include "protocol/input.h"
 #include "search/clock.h"
@@ -40,6 +41,21 @@ const char* tb_hits_text(const SearchInfo& info, char* buffer) {
 }
 
 bool is_mate_score(int score) { return score > SCORE_MATE_SHOWN || score < -SCORE_MATE_SHOWN; }
+
+// " wdl W D L" for a reported score when the interface asked for the chances, else nothing: a
+// mate or a tablebase win or loss is certain, and so is a draw the tables or the rules have
+// settled; any other score goes through the model at the root's stage.
+const char* wdl_text(const SearchInfo& info, int score, char* buffer) {
+    buffer[0] = 0;
+    if (!info.show_wdl) return buffer;
+    Wdl w;
+    if (score > TB_SCORE_ZONE) w = {1000, 0, 0};
+    else if (score < -TB_SCORE_ZONE) w = {0, 0, 1000};
+    else if (info.drawn_by_rule || (info.tb_outcome != TB_OUTCOME_FAILED && score == 0)) w = {0, 1000, 0};
+    else w = wdl_from_score(score, info.wdl_material);
+    std::snprintf(buffer, 32, " wdl %d %d %d", w.win, w.draw, w.loss);
+    return buffer;
+}
 
 // The move the tables hold for the current position, ply plies into the line of a root move
 // that scores `score`, or 0. Any other score takes the PV table's move. A mate takes only a
@@ -144,15 +160,16 @@ void send_variation(const SearchInfo& info, int64_t elapsed, Move head, int scor
     }
     text[std::strlen(text) - 1] = 0;
 
-    char score_buf[24], number_buf[24] = "", hits_buf[32];
+    char score_buf[24], number_buf[24] = "", hits_buf[32], wdl_buf[32];
+    const int shown_score = root_report_score(score, info.tb_outcome, info.tb_rule50);
     if (number) std::snprintf(number_buf, sizeof number_buf, " multipv %d", number);
     const char* bound_text = bound == BOUND_LOWER ? " lowerbound" : bound == BOUND_UPPER ? " upperbound" : "";
     char line[sizeof text + 200];
     std::snprintf(line, sizeof line,
                   "info%s time %" PRId64 " nodes %" PRId64 " nps %" PRId64
-                  " hashfull %d%s score %s%s depth %d seldepth %d pv %s\n",
+                  " hashfull %d%s score %s%s%s depth %d seldepth %d pv %s\n",
                   number_buf, time_ms, nodes, per_second(nodes, elapsed), tt_hashfull(), tb_hits_text(info, hits_buf),
-                  score_text(root_report_score(score, info.tb_outcome, info.tb_rule50), score_buf), bound_text, depth / 2, seldepth, text);
+                  score_text(shown_score, score_buf), wdl_text(info, shown_score, wdl_buf), bound_text, depth / 2, seldepth, text);
     send_text(line);
 }
 }  // namespace

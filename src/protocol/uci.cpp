@@ -45,8 +45,8 @@ const char* arguments(const std::string& line, const char* word) {
     return line.c_str() + (line.size() > n ? n + 1 : n);
 }
 
-// The lines the dispatcher keeps for the engine's thread, in the order sent. After quit the
-// engine takes no more of them; after the end of input it takes those still kept.
+// The lines the dispatcher keeps for the engine's thread, in the order sent. Once closed (quit
+// or the end of input) the engine takes those still kept and ends.
 class CommandQueue {
 public:
     void push(std::string line) {
@@ -56,30 +56,28 @@ public:
         }
         ready_.notify_one();
     }
-    void quit() { end(true); }
-    void close() { end(false); }
+    void close() {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        ready_.notify_one();
+    }
     // The next line; false once the engine is to end.
     bool pop(std::string& line) {
         std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return quit_ || closed_ || !lines_.empty(); });
-        if (quit_ || lines_.empty()) return false;
+        ready_.wait(lock, [&] { return closed_ || !lines_.empty(); });
+        if (lines_.empty()) return false;
         line = std::move(lines_.front());
         lines_.pop_front();
         return true;
     }
 
 private:
-    void end(bool quit) {
-        {
-            std::lock_guard lock(mutex_);
-            (quit ? quit_ : closed_) = true;
-        }
-        ready_.notify_one();
-    }
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<std::string> lines_;
-    bool quit_ = false, closed_ = false;
+    bool closed_ = false;
 };
 
 // The one dispatcher, on the reader's thread: what acts at once acts here; every other line is
@@ -87,9 +85,11 @@ private:
 // answered. Returns false once no more lines are to be read.
 bool dispatch(Engine& engine, CommandQueue& queue, const std::string& line) {
     SearchSignal& signal = engine.signal;
+    // quit stops every search sent and ends the engine once the lines before it have run (a
+    // go among them answers at once).
     if (line == "quit") {
         signal.stop();
-        queue.quit();
+        queue.close();
         return false;
     }
     if (line == "stop") {
