@@ -55,7 +55,7 @@ template <class F> Trace trace(F node) {
     arm(search_ply());
     const int score = node();
     disarm();
-    return Trace{score, std::vector<Call>(calls, calls + count)};
+    return Trace{score, std::vector<Call>(record.calls, record.calls + record.count)};
 }
 // Depth of the first call made for each distinct move after a move was made, in move order.
 std::vector<int> first_depths(const Trace& t) {

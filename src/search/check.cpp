@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "search/deep_node.h"
+#include "search/params.h"
 
 namespace {
 
@@ -24,7 +25,9 @@ int search_in_check(int beta, int depth, Move x) {
     if (K == EXCLUDED && h == x) h = 0;
 
     // Singular test of the hash move in a cut node.
-    const int singular_ext = K == CUT && depth >= 16 && h != 0 ? singular_extension<Us, true>(beta, 16, depth, h) : 0;
+    const int singular_ext = K == CUT && depth >= params::SINGULAR_MIN_DEPTH && h != 0
+                                 ? singular_extension<Us, true>(beta, params::SINGULAR_MARGIN, depth, h)
+                                 : 0;
     // Later evasions lose a further half ply per doubling of the depth beyond 7 in a cut node.
     const int late_cut = K == CUT && depth > 8 ? floor_log2(depth - 7) : 0;
     const int d_store = std::max(depth, 1);

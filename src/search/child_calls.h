@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "search/node.h"
+#include "search/params.h"
 
 namespace child_trace {
 
@@ -27,31 +28,36 @@ struct Call {
 
 constexpr int CAPACITY = 256;
 
-inline bool armed = false;
-inline int armed_ply = 0;  // only calls made by the node at this ply are kept
-inline int nested = 0;     // inside a same-side search of the traced node: not its own calls
-inline Call calls[CAPACITY];
-inline int count = 0;
+// The record, the tests' hook into the search: switched on by arm, read back from calls.
+struct Record {
+    bool armed = false;
+    int armed_ply = 0;  // only calls made by the node at this ply are kept
+    int nested = 0;     // inside a same-side search of the traced node: not its own calls
+    Call calls[CAPACITY];
+    int count = 0;
+};
+inline Record record;
 
 // Starts recording the child calls of the next node searched at ply.
 inline void arm(int ply) {
-    armed = true;
-    armed_ply = ply;
-    count = 0;
-    nested = 0;
+    record.armed = true;
+    record.armed_ply = ply;
+    record.count = 0;
+    record.nested = 0;
 }
-inline void disarm() { armed = false; }
+inline void disarm() { record.armed = false; }
 
 inline Call* note_slow(Kind kind, bool same_side, int depth, int alpha, int bound, Move x) {
+    Record& r = record;
     const int node_ply = search_ply() - (same_side ? 0 : 1);
-    if (node_ply != armed_ply || nested > 0 || count >= CAPACITY) return nullptr;
-    calls[count] = Call{kind, same_side, depth, alpha, bound, same_side ? x : Move(bt.cur->move & 0x7FFF), 0};
-    return &calls[count++];
+    if (node_ply != r.armed_ply || r.nested > 0 || r.count >= CAPACITY) return nullptr;
+    r.calls[r.count] = Call{kind, same_side, depth, alpha, bound, same_side ? x : Move(bt.cur->move & 0x7FFF), 0};
+    return &r.calls[r.count++];
 }
 
 // Records a call about to be made; returns where to put its result (null when not recorded).
 inline Call* note(Kind kind, bool same_side, int depth, int alpha, int bound, Move x = 0) {
-    if (armed) [[unlikely]] return note_slow(kind, same_side, depth, alpha, bound, x);
+    if (record.armed) [[unlikely]] return note_slow(kind, same_side, depth, alpha, bound, x);
     return nullptr;
 }
 // Stores the recorded call's result; passes it through.
@@ -61,10 +67,10 @@ inline int result(Call* c, int score) {
 }
 // Brackets a same-side search, whose own children belong to it, not to the traced node.
 inline void enter_same_side() {
-    if (armed) [[unlikely]] ++nested;
+    if (record.armed) [[unlikely]] ++record.nested;
 }
 inline void leave_same_side() {
-    if (armed) [[unlikely]] --nested;
+    if (record.armed) [[unlikely]] --record.nested;
 }
 
 }  // namespace child_trace
@@ -79,7 +85,7 @@ template <Colour C, bool Cut> inline int child(int beta, int d) {
         Call* c = note(QSEARCH, false, 0, beta - 1, beta);
         return result(c, qsearch<C>(beta, 0));
     }
-    if (d <= 7) {
+    if (d <= params::SHALLOW_MAX_DEPTH) {
         Call* c = note(SHALLOW, false, d, beta - 1, beta);
         return result(c, search_shallow<C>(beta, d));
     }
@@ -100,7 +106,7 @@ template <Colour C, bool Cut> inline int deep_check_child(int beta, int d) {
 // Null-window child after a checking move: the shallow in-check node up to depth 7.
 template <Colour C, bool Cut> inline int check_child(int beta, int d) {
     using namespace child_trace;
-    if (d <= 7) {
+    if (d <= params::SHALLOW_MAX_DEPTH) {
         Call* c = note(SHALLOW_CHECK, false, d, beta - 1, beta);
         return result(c, search_shallow_check<C>(beta, d));
     }
@@ -110,9 +116,9 @@ template <Colour C, bool Cut> inline int check_child(int beta, int d) {
 // A same-side search of the node's own position: iterative deepening of a cut node.
 template <Colour C> inline int own_cut(int beta, int d) {
     using namespace child_trace;
-    Call* c = note(d <= 7 ? SHALLOW : CUT, true, d, beta - 1, beta);
+    Call* c = note(d <= params::SHALLOW_MAX_DEPTH ? SHALLOW : CUT, true, d, beta - 1, beta);
     enter_same_side();
-    const int score = d <= 7 ? search_shallow<C>(beta, d) : search_cut<C>(beta, d);
+    const int score = d <= params::SHALLOW_MAX_DEPTH ? search_shallow<C>(beta, d) : search_cut<C>(beta, d);
     leave_same_side();
     return result(c, score);
 }

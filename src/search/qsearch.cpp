@@ -2,6 +2,7 @@
 // quiescence root, and in check the evasions against a floor. The PV forms also try the
 // losing captures and the positionally promising quiet moves on their first ply.
 #include "search/node.h"
+#include "search/params.h"
 
 using namespace node;
 
@@ -11,11 +12,11 @@ namespace {
 // pawns go beyond 160, minor pieces beyond 500, rooks beyond 800.
 template <Colour Them> inline Bitboard delta_mask(int deficit) {
     Bitboard mask = own_men<Them>();
-    if (deficit > 160) {
+    if (deficit > params::DELTA_PAWNS) {
         mask &= ~men<Them>(W_PAWN);
-        if (deficit > 500) {
+        if (deficit > params::DELTA_MINORS) {
             mask &= ~(men<Them>(W_KNIGHT) | bishops<Them>());
-            if (deficit > 800) mask &= ~men<Them>(W_ROOK);
+            if (deficit > params::DELTA_ROOKS) mask &= ~men<Them>(W_ROOK);
         }
     }
     return mask;

@@ -7,6 +7,7 @@
 #include "board/see.h"
 #include "eval/evaluate.h"
 #include "search/node.h"
+#include "search/params.h"
 #include "search/threads.h"
 #include "search/tt.h"
 
@@ -94,8 +95,9 @@ template <Colour Us> int root_moves(int alpha, int beta, int depth, int lines) {
         } else if (depth <= 2 || best == SCORE_NONE) {
             v = -search_pv<Them>(-beta, -alpha, d, check);
         } else {
-            v = check ? (d > 7 ? -search_cut_check<Them>(-alpha, d) : -search_shallow_check<Them>(-alpha, d))
-                      : (d > 7 ? -search_cut<Them>(-alpha, d) : -search_shallow<Them>(-alpha, d));
+            const bool deep = d > params::SHALLOW_MAX_DEPTH;
+            v = check ? (deep ? -search_cut_check<Them>(-alpha, d) : -search_shallow_check<Them>(-alpha, d))
+                      : (deep ? -search_cut<Them>(-alpha, d) : -search_shallow<Them>(-alpha, d));
             if (v > alpha) {
                 st.root_research = true;
                 st.easy_move = false;
@@ -221,17 +223,18 @@ template <Colour Us> void root_search(const SearchLimits& limits) {
     // search for several lines or among chosen moves always searches.
     const bool plain = limits.lines == 1 && limits.allowed_count == 0;
     const int previous_depth = limits.previous_depth;
-    if (plain && exact_depth >= previous_depth - 6 && exact_move == hash_move && exact_move != 0 && limits.previous_full &&
-        previous_depth >= 18 && is_pseudo_legal<Us>(exact_move) &&
+    using namespace params;
+    if (plain && exact_depth >= previous_depth - INSTANT_VERIFY_REDUCTION && exact_move == hash_move && exact_move != 0 &&
+        limits.previous_full && previous_depth >= INSTANT_MIN_DEPTH && is_pseudo_legal<Us>(exact_move) &&
         !limits.untimed && exact_score > -SCORE_MATE_ZONE && exact_score < SCORE_MATE_ZONE && is_legal<Us>(exact_move)) {
         st.best_score = exact_score;
         st.best_move = exact_move;
         st.best_depth = exact_depth;
         complete_iteration(exact_depth);
         st.searched_fully = false;
-        int beta = exact_score - 50;
-        const int v = in_check ? search_excluded_check<Us>(beta, previous_depth - 6, exact_move)
-                               : search_excluded<Us>(beta, previous_depth - 6, exact_move);
+        int beta = exact_score - INSTANT_MARGIN;
+        const int v = in_check ? search_excluded_check<Us>(beta, previous_depth - INSTANT_VERIFY_REDUCTION, exact_move)
+                               : search_excluded<Us>(beta, previous_depth - INSTANT_VERIFY_REDUCTION, exact_move);
         if (v < beta) return;
     }
     st.searched_fully = true;
@@ -254,7 +257,7 @@ template <Colour Us> void root_search(const SearchLimits& limits) {
         iteration_started(depth);
         root_pass<Us>(depth, lines);
         iteration_left(depth, true);
-        if (depth == 2 && (st.root_list[1] == 0 || st.root_list[0] - st.root_list[1] >= 0xC80000u)) st.easy_move = true;
+        if (depth == 2 && (st.root_list[1] == 0 || st.root_list[0] - st.root_list[1] >= params::EASY_MOVE_LEAD)) st.easy_move = true;
         st.previous_score = st.best_score;
         complete_iteration(depth);
         st.events->iteration_done(depth);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "search/params.h"
 #include "search/search.h"
 #include "search/thread_state.h"
 
@@ -53,10 +54,11 @@ uint32_t root_order_key(Move m, Move hash_move);
 //
 // A widened bound stops at the mate bound.
 template <class Search, class Failed> int aspiration(int s, int depth, Search&& search, Failed&& failed) {
-    if (depth < 14 || s < -SCORE_MATE_ZONE || s > SCORE_MATE_ZONE) return search(-SCORE_MATE, SCORE_MATE);
-    int alpha = s - 8 < -SCORE_MATE_ZONE ? -SCORE_MATE : s - 8;
-    int beta = s + 8 > SCORE_MATE_ZONE ? SCORE_MATE : s + 8;
-    int delta = 8;
+    using namespace params;
+    if (depth < ASPIRATION_MIN_DEPTH || s < -SCORE_MATE_ZONE || s > SCORE_MATE_ZONE) return search(-SCORE_MATE, SCORE_MATE);
+    int alpha = s - ASPIRATION_WINDOW < -SCORE_MATE_ZONE ? -SCORE_MATE : s - ASPIRATION_WINDOW;
+    int beta = s + ASPIRATION_WINDOW > SCORE_MATE_ZONE ? SCORE_MATE : s + ASPIRATION_WINDOW;
+    int delta = ASPIRATION_WINDOW;
     for (;;) {
         const int v = search(alpha, beta);
         if (v <= alpha && alpha > -SCORE_MATE) {
