@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -292,4 +295,34 @@ TEST(Skill, LevelsKeepTheProtocol) {
         engine.send(go[3] == 'i' ? "stop" : "ponderhit");
         EXPECT_TRUE(engine.wait_for("bestmove", 10000));
     }
+}
+
+// Under a clock a level answers at about full strength's pace, not at once: it waits until
+// three quarters of the move's target (here 60 s on the clock: a target of 1.36 s), and a stop
+// during the wait is answered at once. A movetime is kept as it is.
+TEST(Skill, LevelsTakeAPersonsTimeUnderAClock) {
+    using Clock = std::chrono::steady_clock;
+    auto ms_since = [](Clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+    };
+    EngineProcess engine;
+    start_at(engine, {"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1000"});
+    engine.send(std::string("position fen ") + MIDDLEGAME);
+    auto t0 = Clock::now();
+    engine.send("go wtime 60000 btime 60000");
+    ASSERT_TRUE(engine.wait_for("bestmove", 10000));
+    EXPECT_GE(ms_since(t0), 900);
+    EXPECT_LT(ms_since(t0), 1363 + 1000);
+
+    engine.send("go wtime 60000 btime 60000");
+    usleep(300000);
+    t0 = Clock::now();
+    engine.send("stop");
+    ASSERT_TRUE(engine.wait_for("bestmove", 5000));
+    EXPECT_LT(ms_since(t0), 200);  // generous: the wait itself answers within a few milliseconds
+
+    t0 = Clock::now();
+    engine.send("go movetime 100");
+    ASSERT_TRUE(engine.wait_for("bestmove", 5000));
+    EXPECT_LT(ms_since(t0), 600);
 }

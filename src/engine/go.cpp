@@ -185,6 +185,23 @@ const SearchEvents main_events = {
     .iteration_done = iteration_done,
 };
 
+// A level under a clock answers at a person's pace: having searched within its own limits (its
+// node budget, whatever the machine), it waits until about the time full strength would take
+// for the move (three quarters of the target, which full strength's own moves rarely fall
+// short of by half), and answers at once when told to stop. A movetime, depth or node limit,
+// an infinite search and pondering are kept as they are.
+void wait_for_pace(const GoRun& r, const GoLimits& limits) {
+    if (r.level.full || r.plan.time.untimed || limits.movetime != TIME_UNLIMITED || limits.depth != DEPTH_UNLIMITED ||
+        limits.nodes)
+        return;
+    const int64_t pace = std::min(r.plan.time.target * 3 / 4, r.plan.time.hard);
+    while (!r.engine.signal.stopped(r.id) && !r.engine.signal.input_ended()) {
+        const int64_t left = pace - elapsed_us();
+        if (left <= 0) return;
+        r.engine.signal.wait(int(std::min<int64_t>(left / 1000 + 1, HOLD_POLL_MS)));
+    }
+}
+
 // The move to play from what the search found.
 GoResult choose_move(GoRun& r) {
     // Several lines are reported as the last completed pass found them, and its first line
@@ -278,6 +295,7 @@ GoResult run_search(GoRun& r, const GoLimits& limits) {
     // The helpers are told at once but waited for only once bestmove is out, so that they cost
     // the answer nothing.
     tell_helpers_to_stop();
+    wait_for_pace(r, limits);
     const GoResult chosen = choose_move(r);
     st.best_move = chosen.move;
     st.best_score = chosen.score;
