@@ -163,12 +163,12 @@ TEST(Skill, FixedSeedFixesTheMove) {
         command("setoption name UCI_LimitStrength value true");
         command("setoption name UCI_Elo value 800");
         test_engine().game.level_seed = 4242;
-        const Move first = game_move(fen, "go wtime 60000 btime 60000");
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(game_move(fen, "go wtime 60000 btime 60000"), first);
+        const Move first = game_move(fen, "go wtime 1000 btime 1000");
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(game_move(fen, "go wtime 1000 btime 1000"), first);
         std::set<Move> seen;
         for (uint64_t seed = 1; seed <= 24; ++seed) {
             test_engine().game.level_seed = seed;
-            seen.insert(game_move(fen, "go wtime 60000 btime 60000"));
+            seen.insert(game_move(fen, "go wtime 1000 btime 1000"));
         }
         EXPECT_GT(seen.size(), 1u);
     }
@@ -203,9 +203,9 @@ TEST(Skill, LimitedLevelsMateInOneAndPlayLegalMoves) {
         SCOPED_TRACE(std::string(level[0]) + " " + level[1]);
         for (uint64_t seed = 1; seed <= 8; ++seed) {
             test_engine().game.level_seed = seed;
-            for (const auto& m : mates) EXPECT_EQ(text_of(game_move(m.fen, "go wtime 60000 btime 60000")), m.mate) << m.fen;
+            for (const auto& m : mates) EXPECT_EQ(text_of(game_move(m.fen, "go wtime 1000 btime 1000")), m.mate) << m.fen;
             for (const char* fen : awkward) {
-                const std::string played = text_of(game_move(fen, "go wtime 60000 btime 60000"));
+                const std::string played = text_of(game_move(fen, "go wtime 1000 btime 1000"));
                 position_command((std::string("fen ") + fen).c_str());
                 EXPECT_NE(legal_move_named(played.c_str(), played.size()), 0) << fen << " " << played;
             }

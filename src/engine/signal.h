@@ -14,10 +14,6 @@ class SearchSignal {
 public:
     // The reader's side. A go line was passed on to the engine.
     void go_sent() { sent_.fetch_add(1, std::memory_order_acq_rel); }
-    // Some go sent has not had its bestmove yet.
-    bool search_pending() const {
-        return done_.load(std::memory_order_acquire) < sent_.load(std::memory_order_acquire);
-    }
     // stop and ponderhit for every go sent so far.
     void stop() { raise(stop_through_); }
     void ponderhit() { raise(ponderhit_through_); }
@@ -30,16 +26,21 @@ public:
         changed_.notify_all();
     }
 
-    // Waits until every go told to stop has answered and the first go still pending is
-    // searching, so that an answer given now follows those bestmoves and that go's start. Never
-    // waits for a go that only the end of another can start.
-    void wait_until_live() {
+    // While some go sent has not answered: waits until every go told to stop has answered and
+    // the first go still pending is searching, then writes what answer writes and returns true,
+    // so that the answer follows those bestmoves and that go's start, and never waits for a go
+    // that only the end of another can start. Otherwise returns false at once. Decided under the
+    // lock the engine's answers are written under: whoever has seen a bestmove finds its go done.
+    template <class Answer> bool answer_during_search(Answer&& write) {
         std::unique_lock lock(mutex_);
+        if (done_.load(std::memory_order_acquire) >= sent_.load(std::memory_order_acquire)) return false;
         changed_.wait(lock, [&] {
             const uint64_t done = done_.load(std::memory_order_acquire);
             if (done < stop_through_.load(std::memory_order_acquire)) return false;
             return live_.load(std::memory_order_acquire) > done || done >= sent_.load(std::memory_order_acquire);
         });
+        write();
+        return true;
     }
 
     // The engine's side: the number of the go it starts, the start of its search, and its end

@@ -103,12 +103,11 @@ bool dispatch(Engine& engine, CommandQueue& queue, const std::string& line) {
     // While a search is pending these are answered at once (once it has started, so that
     // the answer follows the go); otherwise in their turn, after what was sent before them (a
     // new table's size, say) has been applied.
-    if (signal.search_pending() && (line == "isready" || line == "uci")) {
-        signal.wait_until_live();
-        if (line == "uci") send_id();
-        else send_text("readyok\n");
+    if ((line == "isready" || line == "uci") && signal.answer_during_search([&] {
+            if (line == "uci") send_id();
+            else send_text("readyok\n");
+        }))
         return true;
-    }
     // Counted before it is kept, so that a stop sent right after it applies to it.
     if (starts_with(line, "go")) signal.go_sent();
     queue.push(line);
