@@ -278,7 +278,9 @@ GoResult run_search(GoRun& r, const GoLimits& limits) {
                               .lines = r.level.full ? s.multi_pv : std::max(s.multi_pv, r.level.lines),
                               .allowed = ranked.count ? tb_moves : limits.search_moves,
                               .allowed_count = ranked.count ? ranked.count : limits.search_move_count,
-                              .tb = probe,
+                              // Once the ranking has chosen the root moves, probes inside the
+                              // tree could only confirm it.
+                              .tb = ranked.count ? TbProbe{0, probe.probe_depth, probe.rule50} : probe,
                               .previous_depth = r.engine.game.previous_depth,
                               .previous_full = r.engine.game.previous_full};
     // While pondering no node limit applies (see node_limit_reached); the helpers then search
