@@ -2,6 +2,7 @@
 
 #include "board/movegen.h"
 #include "board/see.h"
+#include "board/sort.h"
 
 namespace {
 
@@ -48,19 +49,7 @@ MoveWord* remove_and_sort(MoveWord* begin, MoveWord* end, Move a, Move b, Move c
         if (m != a && m != b && m != c) *kept++ = *p;
     }
     for (MoveWord* p = kept; p != end; ++p) *p = 0;
-    // Insertion sort, descending: each entry goes past the smaller ones before it, so equal
-    // entries keep their order. One that beats the first entry moves to the front in one
-    // step, which lets the inner loop run without a bound test.
-    for (MoveWord* p = begin + (kept != begin); p < kept; ++p) {
-        const MoveWord w = *p;
-        MoveWord* q = p;
-        if (w > *begin) {
-            for (; q != begin; --q) q[0] = q[-1];
-        } else {
-            for (; q[-1] < w; --q) q[0] = q[-1];
-        }
-        *q = w;
-    }
+    sort_words_descending(begin, kept);
     *kept = 0;
     return kept;
 }
