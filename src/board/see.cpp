@@ -119,10 +119,10 @@ bool is_pseudo_legal(Move m) {
     constexpr int Up = Us == WHITE ? 8 : -8;
     const Square from = move_from(m), to = move_to(m);
     const int kind = move_kind(m);
-    const PlyState& st = *bt.cur;
+    const PlyState& rec = *bt.cur;
     const Bitboard ours = own_men<Us>();
     const Bitboard theirs = own_men<Them>();
-    const Bitboard their_attacks = attacks_of<Them>(st);
+    const Bitboard their_attacks = attacks_of<Them>(rec);
 
     if (!(ours & square_bit[from])) return false;
     if (kind == MOVE_CASTLE) {
@@ -130,7 +130,7 @@ bool is_pseudo_legal(Move m) {
         // king may already stand there, or its rook.
         const Square k = king_square<Us>();
         if (from != k || (to != relative<Us>(G1) && to != relative<Us>(C1))) return false;
-        return can_castle(castle_index<Us>(to), st.castling, their_attacks);
+        return can_castle(castle_index<Us>(to), rec.castling, their_attacks);
     }
     if (ours & square_bit[to]) return false;
     if (bt.board.piece_on[to] == piece_of<Them>(W_KING)) return false;
@@ -142,7 +142,7 @@ bool is_pseudo_legal(Move m) {
         if (last_rank != is_promotion(m)) return false;
         const bool diagonal = ((Us == WHITE ? white_pawn_attacks[from] : black_pawn_attacks[from]) & square_bit[to]) != 0;
         if (kind == MOVE_EN_PASSANT)
-            return diagonal && st.ep_square && to == st.ep_square && rank_of(to) == (Us == WHITE ? 5 : 2);
+            return diagonal && rec.ep_square && to == rec.ep_square && rank_of(to) == (Us == WHITE ? 5 : 2);
         if (kind == 2) return false;
         if (diagonal) return (theirs & square_bit[to]) != 0;
         if (to == from + Up) return !bt.board.piece_on[to];
