@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "board/keys.h"
 #include "board/types.h"
@@ -40,8 +41,10 @@ constexpr uint8_t LINE_NONE = 37;
 inline int32_t line_shift[4][64];
 inline Bitboard line_occupancy(int kind) {
     static_assert(LINE_A8H1 == 0 && LINE_A1H8 == 1 && LINE_RANK == 2 && LINE_FILE == 3);
-    // Board keeps plain, files, a8-h1, a1-h8: kind k reads layout (k + 2) & 3.
-    return (&bt.board.occupied)[(kind + 2) & 3];
+    // Board keeps plain, files, a8-h1, a1-h8 one after another: kind k reads layout (k + 2) & 3.
+    Bitboard layout;
+    std::memcpy(&layout, reinterpret_cast<const char*>(&bt.board.occupied) + 8 * ((kind + 2) & 3), sizeof layout);
+    return layout;
 }
 
 // Attacks along one line from a square, by the 6-bit index of that line's inner occupancy.
