@@ -10,20 +10,20 @@ constexpr MoveWord GOOD_CAPTURE_FLAGS = 0x300000;  // wins material, or an even 
 
 inline bool same_move(MoveWord w, int m) { return int(w & 0x7FFF) == m; }
 
-// Takes the largest entry at or after index (the first of equal ones), leaving the rest behind
-// index; the hash move, already tried, is passed over. 0 when the list is used up.
+// Generates the captures of targets into the list, sorted best first.
+template <Colour Us> inline void sorted_captures(MovePicker* p, Bitboard targets) {
+    MoveWord* end = gen_captures<Us>(p->move_list, targets);
+    sort_words_descending(p->move_list, end);
+    p->index = 0;
+}
+
+// The next entry of the sorted list, the hash move (already tried) passed over; 0 when the
+// list is used up.
 inline MoveWord select_best(MovePicker* p) {
-    MoveWord* list = p->move_list;
     for (;;) {
-        MoveWord w = list[p->index];
+        const MoveWord w = p->move_list[p->index];
         if (!w) return 0;
         ++p->index;
-        for (MoveWord* q = list + p->index; *q; ++q)
-            if (*q > w) {
-                MoveWord t = *q;
-                *q = w;
-                w = t;
-            }
         if (!same_move(w, p->hash_move)) return w;
     }
 }
@@ -63,8 +63,7 @@ MoveWord next_move(MovePicker* p) {
         if (hash_move_fits<Us>(p)) return MoveWord(p->hash_move);
         [[fallthrough]];
     case PICK_CAPTURES:
-        gen_captures<Us>(p->move_list, bt.board.piece_bb[Them]);
-        p->index = 0;
+        sorted_captures<Us>(p, bt.board.piece_bb[Them]);
         p->stage = PICK_GOOD_CAPTURES;
         [[fallthrough]];
     case PICK_GOOD_CAPTURES:
@@ -113,8 +112,7 @@ MoveWord next_move(MovePicker* p) {
         if (hash_move_fits<Us>(p)) return MoveWord(p->hash_move);
         [[fallthrough]];
     case PICK_TACTICAL_GEN:
-        gen_captures<Us>(p->move_list, p->targets & bt.board.piece_bb[Them]);
-        p->index = 0;
+        sorted_captures<Us>(p, p->targets & bt.board.piece_bb[Them]);
         p->stage = PICK_TACTICAL_CAPTURES;
         [[fallthrough]];
     case PICK_TACTICAL_CAPTURES:
@@ -138,8 +136,7 @@ MoveWord next_move(MovePicker* p) {
         if (hash_move_fits<Us>(p)) return MoveWord(p->hash_move);
         [[fallthrough]];
     case PICK_GAIN_GEN:
-        gen_captures<Us>(p->move_list, bt.board.piece_bb[Them]);
-        p->index = 0;
+        sorted_captures<Us>(p, bt.board.piece_bb[Them]);
         p->stage = PICK_GAIN_CAPTURES;
         [[fallthrough]];
     case PICK_GAIN_CAPTURES:
