@@ -10,6 +10,7 @@
 #include "board/movegen.h"
 #include "board/picker.h"
 #include "board/see.h"
+#include "board/sort.h"
 #include "board/types.h"
 #include "eval/evaluate.h"
 #include "engine/fen.h"
@@ -330,6 +331,23 @@ TEST(RemoveAndSort, MatchesFilterThenSort) {
         EXPECT_EQ(*end, 0u);
         EXPECT_EQ(std::vector<MoveWord>(buf, end), expected) << round;
         for (MoveWord* q = end; q < buf + n; ++q) EXPECT_EQ(*q, 0u);  // the vacated tail is cleared
+    }
+}
+
+// The list sort against std::sort at every length up to past the longest list the networks
+// take, with repeated words and keys that use all 32 bits.
+TEST(SortWords, MatchesStdSortAtEveryLength) {
+    std::mt19937 rng(2024);
+    for (int n = 0; n <= 100; ++n) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<MoveWord> list(n + 1, 0);
+            for (int i = 0; i < n; ++i) list[i] = round % 2 ? 1 + rng() % 8 : MoveWord(rng() | 1);
+            std::vector<MoveWord> expected(list.begin(), list.begin() + n);
+            std::sort(expected.begin(), expected.end(), std::greater<MoveWord>());
+            sort_words_descending(list.data(), list.data() + n);
+            ASSERT_EQ(std::vector<MoveWord>(list.begin(), list.begin() + n), expected) << n;
+            EXPECT_EQ(list[n], 0u) << n;  // nothing past the end is written
+        }
     }
 }
 

@@ -45,6 +45,10 @@ const SeeRow see_rows[] = {
     // The rook behind the mover joins by x-ray and retakes.
     {"3rk3/8/8/3n4/8/8/3R4/3RK3 w - - 0 1", "d2d5", true},
     {"3rk3/8/8/3n4/8/8/3R4/4K3 w - - 0 1", "d2d5", false},
+    // A quiet move: the enemy rook behind the mover takes it on its new square; without that
+    // rook nothing attacks it there.
+    {"k7/8/8/8/3R4/8/7K/3r4 w - - 0 1", "d4d5", false},
+    {"k7/8/8/8/3R4/8/7K/8 w - - 0 1", "d4d5", true},
 };
 
 TEST(ExchangeTest, Table) {

@@ -98,6 +98,10 @@ void init_sliding() {
         Line d2 = line_through(s, LINE_A1H8);
         shift_diag_a8h1[s] = rotation_map[1][d1.squares[0]] + 1;
         shift_diag_a1h8[s] = rotation_map[2][d2.squares[0]] + 1;
+        line_shift[LINE_A8H1][s] = shift_diag_a8h1[s];
+        line_shift[LINE_A1H8][s] = shift_diag_a1h8[s];
+        line_shift[LINE_RANK][s] = shift_rank[s];
+        line_shift[LINE_FILE][s] = shift_file[s];
         for (int kind = 0; kind < 4; ++kind) {
             Line line = line_through(s, kind);
             for (int i = 0; i < 64; ++i) sliding_attacks[kind][s][i] = line_attack_set(line, i);

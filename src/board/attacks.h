@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "board/keys.h"
 #include "board/types.h"
@@ -36,6 +37,15 @@ inline int32_t shift_rank[64], shift_file[64], shift_diag_a8h1[64], shift_diag_a
 // Line kinds, also the index of a line's table in sliding_attacks.
 constexpr int LINE_A8H1 = 0, LINE_A1H8 = 1, LINE_RANK = 2, LINE_FILE = 3;
 constexpr uint8_t LINE_NONE = 37;
+// The shifts above by line kind, and the occupancy layout each kind is read from.
+inline int32_t line_shift[4][64];
+inline Bitboard line_occupancy(int kind) {
+    static_assert(LINE_A8H1 == 0 && LINE_A1H8 == 1 && LINE_RANK == 2 && LINE_FILE == 3);
+    // Board keeps plain, files, a8-h1, a1-h8 one after another: kind k reads layout (k + 2) & 3.
+    Bitboard layout;
+    std::memcpy(&layout, reinterpret_cast<const char*>(&bt.board.occupied) + 8 * ((kind + 2) & 3), sizeof layout);
+    return layout;
+}
 
 // Attacks along one line from a square, by the 6-bit index of that line's inner occupancy.
 // The four tables lie one after another in line-kind order.

@@ -18,12 +18,12 @@ MoveWord* gen_captures(MoveWord* list, Bitboard targets) {
     constexpr Bitboard FileA = 0x0101010101010101ull;
     constexpr Bitboard FileH = FileA << 7;
     constexpr Bitboard Rank7 = Us == WHITE ? 0x00FF000000000000ull : 0x000000000000FF00ull;
-    const PlyState& st = *bt.cur;
+    const PlyState& rec = *bt.cur;
     const Bitboard pawns = bt.board.piece_bb[Pawn];
 
     // The rank test keeps a stray en passant square from indexing off the board.
-    if (st.ep_square && rank_of(st.ep_square) == (Us == WHITE ? 5 : 2)) {
-        Square e = st.ep_square;
+    if (rec.ep_square && rank_of(rec.ep_square) == (Us == WHITE ? 5 : 2)) {
+        Square e = rec.ep_square;
         const MoveWord key = MoveWord(capture_order[capture_index<Us>(Pawn, piece_of<opposite(Us)>(W_PAWN))]);
         Square from = e - Left;
         if (bt.board.piece_on[from] == Pawn && file_of(from) != 0)
@@ -33,7 +33,7 @@ MoveWord* gen_captures(MoveWord* list, Bitboard targets) {
             *list++ = key | make_move_code(from, e, MOVE_EN_PASSANT);
     }
 
-    const Bitboard own_attacks = attacks_of<Us>(st);
+    const Bitboard own_attacks = attacks_of<Us>(rec);
     if (targets & own_attacks) {
         const Bitboard capturers = pawns & ~Rank7;
         auto shift = [](Bitboard b, int d) { return d > 0 ? b << d : b >> -d; };

@@ -24,10 +24,10 @@ MoveWord* gen_evasions(MoveWord* list, Bitboard targets) {
     constexpr int TheirPawn = piece_of<Them>(W_PAWN);
     constexpr Bitboard LastRank = Us == WHITE ? 0xFF00000000000000ull : 0xFFull;
     constexpr Bitboard DoubleRank = Us == WHITE ? 0xFF0000ull : 0xFF0000000000ull;  // after one step
-    const PlyState& st = *bt.cur;
+    const PlyState& rec = *bt.cur;
     const Square k = king_square<Us>();
-    Bitboard checkers = checkers_of<Us>(st);
-    const Bitboard their_attacks = attacks_of<Them>(st);
+    Bitboard checkers = checkers_of<Us>(rec);
+    const Bitboard their_attacks = attacks_of<Them>(rec);
     const Bitboard own = own_men<Us>();
 
     if (!checkers) {    // not in check: nothing here addresses a check
@@ -61,7 +61,7 @@ MoveWord* gen_evasions(MoveWord* list, Bitboard targets) {
                 else *list++ = key | make_move_code(from, c);
             }
         }
-        const Square e = st.ep_square;
+        const Square e = rec.ep_square;
         if (e && rank_of(e) == (Us == WHITE ? 5 : 2) && (t & square_bit[e - Up])) {
             Bitboard from_set = (Us == WHITE ? black_pawn_attacks[e] : white_pawn_attacks[e]) & pawns;
             const MoveWord key = MoveWord(capture_order[pawn_base + TheirPawn]);

@@ -90,11 +90,11 @@ inline int castling_count() {
 template <Colour Us>
 int count_legal_moves() {
     constexpr Colour Them = opposite(Us);
-    const PlyState& st = *bt.cur;
+    const PlyState& rec = *bt.cur;
     const Square k = king_square<Us>();
     const Bitboard own = own_men<Us>();
-    const Bitboard checkers = checkers_of<Us>(st);
-    const Bitboard their_attacks = attacks_of<Them>(st);
+    const Bitboard checkers = checkers_of<Us>(rec);
+    const Bitboard their_attacks = attacks_of<Them>(rec);
 
     Bitboard steps = king_attacks[k] & ~own & ~their_attacks;
     // A slider's check also reaches the square behind the king; a pawn's closes no line.
@@ -108,7 +108,7 @@ int count_legal_moves() {
     // In check, only a capture of the checker or a block answers it, and a pinned man can do
     // neither; otherwise a pinned man keeps to its pin line.
     const Bitboard targets = checkers ? evasion_targets[k][lsb(checkers)] : ~own;
-    const Bitboard pinned = blockers_of<Us>(st) & own;
+    const Bitboard pinned = blockers_of<Us>(rec) & own;
     const Bitboard movable = checkers ? ~pinned : ~0ull;
     auto reach = [&](Square s) { return pinned & square_bit[s] ? targets & line_through(k, s) : targets; };
 

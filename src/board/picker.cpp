@@ -2,6 +2,7 @@
 
 #include "board/movegen.h"
 #include "board/see.h"
+#include "board/sort.h"
 
 namespace {
 
@@ -9,20 +10,20 @@ constexpr MoveWord GOOD_CAPTURE_FLAGS = 0x300000;  // wins material, or an even 
 
 inline bool same_move(MoveWord w, int m) { return int(w & 0x7FFF) == m; }
 
-// Takes the largest entry at or after index (the first of equal ones), leaving the rest behind
-// index; the hash move, already tried, is passed over. 0 when the list is used up.
+// Generates the captures of targets into the list, sorted best first.
+template <Colour Us> inline void sorted_captures(MovePicker* p, Bitboard targets) {
+    MoveWord* end = gen_captures<Us>(p->move_list, targets);
+    sort_words_descending(p->move_list, end);
+    p->index = 0;
+}
+
+// The next entry of the sorted list, the hash move (already tried) passed over; 0 when the
+// list is used up.
 inline MoveWord select_best(MovePicker* p) {
-    MoveWord* list = p->move_list;
     for (;;) {
-        MoveWord w = list[p->index];
+        const MoveWord w = p->move_list[p->index];
         if (!w) return 0;
         ++p->index;
-        for (MoveWord* q = list + p->index; *q; ++q)
-            if (*q > w) {
-                MoveWord t = *q;
-                *q = w;
-                w = t;
-            }
         if (!same_move(w, p->hash_move)) return w;
     }
 }
@@ -48,19 +49,7 @@ MoveWord* remove_and_sort(MoveWord* begin, MoveWord* end, Move a, Move b, Move c
         if (m != a && m != b && m != c) *kept++ = *p;
     }
     for (MoveWord* p = kept; p != end; ++p) *p = 0;
-    // Insertion sort, descending: each entry goes past the smaller ones before it, so equal
-    // entries keep their order. One that beats the first entry moves to the front in one
-    // step, which lets the inner loop run without a bound test.
-    for (MoveWord* p = begin + (kept != begin); p < kept; ++p) {
-        const MoveWord w = *p;
-        MoveWord* q = p;
-        if (w > *begin) {
-            for (; q != begin; --q) q[0] = q[-1];
-        } else {
-            for (; q[-1] < w; --q) q[0] = q[-1];
-        }
-        *q = w;
-    }
+    sort_words_descending(begin, kept);
     *kept = 0;
     return kept;
 }
@@ -74,8 +63,7 @@ MoveWord next_move(MovePicker* p) {
         if (hash_move_fits<Us>(p)) return MoveWord(p->hash_move);
         [[fallthrough]];
     case PICK_CAPTURES:
-        gen_captures<Us>(p->move_list, bt.board.piece_bb[Them]);
-        p->index = 0;
+        sorted_captures<Us>(p, bt.board.piece_bb[Them]);
         p->stage = PICK_GOOD_CAPTURES;
         [[fallthrough]];
     case PICK_GOOD_CAPTURES:
@@ -124,8 +112,7 @@ MoveWord next_move(MovePicker* p) {
         if (hash_move_fits<Us>(p)) return MoveWord(p->hash_move);
         [[fallthrough]];
     case PICK_TACTICAL_GEN:
-        gen_captures<Us>(p->move_list, p->targets & bt.board.piece_bb[Them]);
-        p->index = 0;
+        sorted_captures<Us>(p, p->targets & bt.board.piece_bb[Them]);
         p->stage = PICK_TACTICAL_CAPTURES;
         [[fallthrough]];
     case PICK_TACTICAL_CAPTURES:
@@ -149,8 +136,7 @@ MoveWord next_move(MovePicker* p) {
         if (hash_move_fits<Us>(p)) return MoveWord(p->hash_move);
         [[fallthrough]];
     case PICK_GAIN_GEN:
-        gen_captures<Us>(p->move_list, bt.board.piece_bb[Them]);
-        p->index = 0;
+        sorted_captures<Us>(p, bt.board.piece_bb[Them]);
         p->stage = PICK_GAIN_CAPTURES;
         [[fallthrough]];
     case PICK_GAIN_CAPTURES:

@@ -38,14 +38,14 @@ inline MoveWord* add_gain(MoveWord* list, int piece, Square from, Bitboard to_se
 template <Colour Us>
 MoveWord* gen_castles(MoveWord* list) {
     constexpr int King = piece_of<Us>(W_KING);
-    const PlyState& st = *bt.cur;
-    const Bitboard their_attacks = Us == WHITE ? st.black_attacks : st.white_attacks;
+    const PlyState& rec = *bt.cur;
+    const Bitboard their_attacks = Us == WHITE ? rec.black_attacks : rec.white_attacks;
     const Square k = Us == WHITE ? bt.board.white_king_sq : bt.board.black_king_sq;
     constexpr int KingSide = Us == WHITE ? 0 : 2, QueenSide = KingSide + 1;
-    if (st.castling & (3 << KingSide)) {
-        if (can_castle(KingSide, st.castling, their_attacks))
+    if (rec.castling & (3 << KingSide)) {
+        if (can_castle(KingSide, rec.castling, their_attacks))
             *list++ = MoveWord(bt.history[King][relative<Us>(G1)]) << 16 | make_move_code(k, relative<Us>(G1), MOVE_CASTLE);
-        if (can_castle(QueenSide, st.castling, their_attacks))
+        if (can_castle(QueenSide, rec.castling, their_attacks))
             *list++ = MoveWord(bt.history[King][relative<Us>(C1)]) << 16 | make_move_code(k, relative<Us>(C1), MOVE_CASTLE);
     }
     *list = 0;
@@ -58,9 +58,9 @@ MoveWord* gen_quiets(MoveWord* list) {
     constexpr int Up = Us == WHITE ? 8 : -8;
     constexpr int Pawn = piece_of<Us>(W_PAWN), Knight = piece_of<Us>(W_KNIGHT), King = piece_of<Us>(W_KING);
     constexpr int Rook = piece_of<Us>(W_ROOK), Queen = piece_of<Us>(W_QUEEN);
-    const PlyState& st = *bt.cur;
+    const PlyState& rec = *bt.cur;
     const Bitboard empty = ~bt.board.occupied;
-    const Bitboard their_attacks = Us == WHITE ? st.black_attacks : st.white_attacks;
+    const Bitboard their_attacks = Us == WHITE ? rec.black_attacks : rec.white_attacks;
     const Square ek = Us == WHITE ? bt.board.black_king_sq : bt.board.white_king_sq;
     const Square k = Us == WHITE ? bt.board.white_king_sq : bt.board.black_king_sq;
 

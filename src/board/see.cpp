@@ -10,12 +10,7 @@ constexpr int SEE_THRESHOLD = -60;
 
 // The attacks of s along one line kind, current occupancy.
 inline Bitboard line_attacks(int kind, Square s) {
-    switch (kind) {
-    case LINE_A8H1: return diag_a8h1_attacks[s][(bt.board.occ_diag_a8h1 >> (shift_diag_a8h1[s] & 63)) & 63];
-    case LINE_A1H8: return diag_a1h8_attacks[s][(bt.board.occ_diag_a1h8 >> (shift_diag_a1h8[s] & 63)) & 63];
-    case LINE_RANK: return rank_attacks[s][(bt.board.occupied >> (shift_rank[s] & 63)) & 63];
-    default: return file_attacks[s][(bt.board.occ_files >> (shift_file[s] & 63)) & 63];
-    }
+    return sliding_attacks[kind][s][(line_occupancy(kind) >> (line_shift[kind][s] & 63)) & 63];
 }
 }  // namespace
 
@@ -23,7 +18,10 @@ template <Colour Us>
 bool see(Move m) {
     constexpr Colour Them = opposite(Us);
     const Square from = move_from(m), to = move_to(m);
-    const PlyState& st = *bt.cur;
+    const PlyState& rec = *bt.cur;
+    // No enemy man attacks the destination, nor the mover (so none stands behind it to be
+    // uncovered): nothing can take back.
+    if (!(attacks_of<Them>(rec) & (square_bit[from] | square_bit[to]))) return true;
     const Bitboard theirs = own_men<Them>();
 
     // Enemy men pinned to their king may only take along their pin line, unless the move
@@ -32,7 +30,7 @@ bool see(Move m) {
     {
         const Square tk = king_square<Them>();
         const uint8_t* pinner = Us == WHITE ? bt.black_king_pinner : bt.white_king_pinner;
-        for (Bitboard b = blockers_of<Them>(st) & theirs; b;) {
+        for (Bitboard b = blockers_of<Them>(rec) & theirs; b;) {
             Square p = pop_lsb(b);
             if (pinner[p] != from && line_kind[p][tk] != line_kind[to][p]) usable &= ~square_bit[p];
         }
@@ -121,10 +119,10 @@ bool is_pseudo_legal(Move m) {
     constexpr int Up = Us == WHITE ? 8 : -8;
     const Square from = move_from(m), to = move_to(m);
     const int kind = move_kind(m);
-    const PlyState& st = *bt.cur;
+    const PlyState& rec = *bt.cur;
     const Bitboard ours = own_men<Us>();
     const Bitboard theirs = own_men<Them>();
-    const Bitboard their_attacks = attacks_of<Them>(st);
+    const Bitboard their_attacks = attacks_of<Them>(rec);
 
     if (!(ours & square_bit[from])) return false;
     if (kind == MOVE_CASTLE) {
@@ -132,7 +130,7 @@ bool is_pseudo_legal(Move m) {
         // king may already stand there, or its rook.
         const Square k = king_square<Us>();
         if (from != k || (to != relative<Us>(G1) && to != relative<Us>(C1))) return false;
-        return can_castle(castle_index<Us>(to), st.castling, their_attacks);
+        return can_castle(castle_index<Us>(to), rec.castling, their_attacks);
     }
     if (ours & square_bit[to]) return false;
     if (bt.board.piece_on[to] == piece_of<Them>(W_KING)) return false;
@@ -144,7 +142,7 @@ bool is_pseudo_legal(Move m) {
         if (last_rank != is_promotion(m)) return false;
         const bool diagonal = ((Us == WHITE ? white_pawn_attacks[from] : black_pawn_attacks[from]) & square_bit[to]) != 0;
         if (kind == MOVE_EN_PASSANT)
-            return diagonal && st.ep_square && to == st.ep_square && rank_of(to) == (Us == WHITE ? 5 : 2);
+            return diagonal && rec.ep_square && to == rec.ep_square && rank_of(to) == (Us == WHITE ? 5 : 2);
         if (kind == 2) return false;
         if (diagonal) return (theirs & square_bit[to]) != 0;
         if (to == from + Up) return !bt.board.piece_on[to];

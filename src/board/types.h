@@ -211,11 +211,11 @@ template <Colour Us> inline Bitboard enemy_men() { return bt.board.piece_bb[men_
 template <Colour Us> inline Square king_square() { return Us == WHITE ? bt.board.white_king_sq : bt.board.black_king_sq; }
 // Of a record: the squares Us's men attack, the men giving check to Us's king, and the men
 // (of either colour) standing between Us's king and an enemy slider.
-template <Colour Us> inline Bitboard attacks_of(const PlyState& st) { return Us == WHITE ? st.white_attacks : st.black_attacks; }
-template <Colour Us> inline Bitboard checkers_of(const PlyState& st) {
-    return Us == WHITE ? st.white_king_checkers : st.black_king_checkers;
+template <Colour Us> inline Bitboard attacks_of(const PlyState& rec) { return Us == WHITE ? rec.white_attacks : rec.black_attacks; }
+template <Colour Us> inline Bitboard checkers_of(const PlyState& rec) {
+    return Us == WHITE ? rec.white_king_checkers : rec.black_king_checkers;
 }
-template <Colour Us> inline Bitboard blockers_of(const PlyState& st) {
-    return Us == WHITE ? st.white_king_blockers : st.black_king_blockers;
+template <Colour Us> inline Bitboard blockers_of(const PlyState& rec) {
+    return Us == WHITE ? rec.white_king_blockers : rec.black_king_blockers;
 }
 

@@ -71,7 +71,7 @@ inline void piece_sets(Bitboard& attacks, Bitboard& blockers, Bitboard& checkers
 }  // namespace
 
 void compute_attack_info() {
-    PlyState& st = *bt.cur;
+    PlyState& rec = *bt.cur;
     const Square wk = bt.board.white_king_sq, bk = bt.board.black_king_sq;
     const Bitboard wp = bt.board.piece_bb[W_PAWN], bp = bt.board.piece_bb[B_PAWN];
     Bitboard white_attacks = ((wp & ~FILE_A) << 7) | ((wp & ~FILE_H) << 9);
@@ -89,10 +89,10 @@ void compute_attack_info() {
         black_checkers |= square_bit[wk];
         white_checkers |= square_bit[bk];
     }
-    st.white_attacks = white_attacks;
-    st.black_attacks = black_attacks;
-    st.black_king_blockers = black_blockers;
-    st.white_king_blockers = white_blockers;
-    st.white_king_checkers = white_checkers;
-    st.black_king_checkers = black_checkers;
+    rec.white_attacks = white_attacks;
+    rec.black_attacks = black_attacks;
+    rec.black_king_blockers = black_blockers;
+    rec.white_king_blockers = white_blockers;
+    rec.white_king_checkers = white_checkers;
+    rec.black_king_checkers = black_checkers;
 }

@@ -82,6 +82,9 @@ int kbnk_distance(Square k, bool light) {
 void evaluate(int32_t lo, int32_t hi, Move move) {
     PlyState& c = *bt.cur;
     const PlyState& p = bt.cur > bt.ply_stack ? bt.cur[-1] : no_parent;
+    // Start loading the cache slot and the pawn entry while the material is read.
+    __builtin_prefetch(&et.eval_cache[c.key & 0x7FFF]);
+    __builtin_prefetch(&et.pawn_table[c.pawn_key & (PAWN_TABLE_ENTRIES - 1)]);
 
     // Material: the table row, unless the counts outgrow the signature.
     // A set-up with more than eight pawns of a side is not flagged but still runs past the

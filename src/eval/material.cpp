@@ -14,124 +14,150 @@ Side side(int P, int N, int Bl, int Bd, int R, int Q) {
     return {P, N, B, Bl, Bd, R, Q, N + B + 2 * R + 4 * Q, N + B};
 }
 
-// Draw scale J (0..10) for the stronger side S against the weaker W: how much of the material
-// balance S can be expected to turn into a win.
-int draw_scale(const Side& S, const Side& W, bool s_is_white) {
+// The draw scales below, J (0..10) for the stronger side S against the weaker W: how much of
+// the material balance S can be expected to turn into a win. US and UW are the sides' units.
+
+// S has a single pawn.
+int one_pawn_scale(const Side& S, const Side& W) {
     const int US = S.units, UW = W.units;
-    if (S.P >= 2) return 10;
-    if (S.P == 1) {
-        if (UW == 1) {
-            if (US == 1) return 3;
-            if (US == 2 && S.R) return 7;
-            if (US == 2 && S.N == 2) return W.P ? 5 : 3;
-            return 10;
-        }
-        if (UW == 2 && W.R) return US == 2 && S.R == 1 ? 8 : 10;
-        if (UW == 2) return US == 2 ? 4 : 10;
-        if (UW == 4 && W.Q && US == 4) return 7;
-        if (UW >= 3 && US == UW) return W.minors ? 3 : 5;
+    if (UW == 1) {
+        if (US == 1) return 3;
+        if (US == 2 && S.R) return 7;
+        if (US == 2 && S.N == 2) return W.P ? 5 : 3;
         return 10;
     }
-    switch (US) {
-    case 0:
+    if (UW == 2 && W.R) return US == 2 && S.R == 1 ? 8 : 10;
+    if (UW == 2) return US == 2 ? 4 : 10;
+    if (UW == 4 && W.Q && US == 4) return 7;
+    if (UW >= 3 && US == UW) return W.minors ? 3 : 5;
+    return 10;
+}
+
+// S has no pawn and two units: two minors or a rook.
+int two_units_scale(const Side& S, const Side& W, bool s_is_white) {
+    const int UW = W.units;
+    if (UW == 0) {
+        if (S.N == 2) return W.P == 0 ? 0 : s_is_white ? 3 : 0;
         return 10;
-    case 1:
-        return 0;
-    case 2:
-        if (UW == 0) {
-            if (S.N == 2) return W.P == 0 ? 0 : s_is_white ? 3 : 0;
-            return 10;
-        }
-        if (UW == 1) {
-            if (S.R && W.N) return 2;
-            if (S.B == 2 && W.N) return 8;
-            return 1;
-        }
-        return UW == 2 ? 1 : 10;
-    case 3:
-        if (S.R == 0) {  // three minors
-            if (UW == 2) {
-                if (W.R) return S.B == 2 ? 7 : 2;
-                return S.B == 2 && W.N == 2 ? 4 : 2;
-            }
-            return UW == 3 ? 2 : 10;
-        }
-        // a rook and a minor
+    }
+    if (UW == 1) {
+        if (S.R && W.N) return 2;
+        if (S.B == 2 && W.N) return 8;
+        return 1;
+    }
+    return UW == 2 ? 1 : 10;
+}
+
+// S has no pawn and three units: three minors, or a rook and a minor.
+int three_units_scale(const Side& S, const Side& W) {
+    const int UW = W.units;
+    if (S.R == 0) {
         if (UW == 2) {
-            if (W.R) return 1;
-            if (W.N == 2 && S.B) return 6;
-            if (W.N == 1 && W.B == 1 && S.B == 1 && S.Bl != W.Bl) return 7;
-            return 2;
+            if (W.R) return S.B == 2 ? 7 : 2;
+            return S.B == 2 && W.N == 2 ? 4 : 2;
         }
         return UW == 3 ? 2 : 10;
-    case 4: {
-        int A = 10;
-        if (S.Q) {
-            if (UW == 2) A = W.N == 2 ? 2 : W.N == 1 ? 8 : 7;
-            else if (UW == 3 || UW == 4) A = 1;
-        }
-        if (S.R == 2) {
-            if (UW == 2) return W.R ? A : 7;
-            if (UW == 3) return 2;
-            if (UW == 4) return 1;
-            return A;
-        }
-        if (S.Q) return A;
-        if (S.minors == 4) {
-            if (UW == 3) return W.R ? 4 : 2;
-            if (UW == 4) return W.Q ? 8 : 1;
-            return 10;
-        }
-        // a rook and two minors
-        if (UW == 3) return W.R ? 3 : 2;
-        return UW == 4 ? 2 : 10;
     }
-    case 5: {
-        int C = 10;
-        if (S.Q) {
-            if (UW == 4 && W.R == 2) C = S.B ? 7 : 3;
-            else if (UW == 4) C = 2;
-            else if (UW == 5) C = 1;
-        }
-        if (S.R == 1 && S.minors == 3) {
-            if (UW == 4) {
-                if (W.R == 2) return 7;
-                if (W.R == 1) return 3;
-                if (W.Q) return 9;
-                return 1;  // four minors
-            }
-            return UW == 5 ? 2 : C;
-        }
-        if (S.R == 2) {  // and a minor
-            if (UW == 4) {
-                if (!W.Q && !W.R) return 1;
-                if (W.R == 2) return 3;
-                if (W.R == 1) return 2;
-                return S.N ? 7 : 8;  // a queen
-            }
-            return UW == 5 ? 1 : C;
-        }
-        return C;
+    if (UW == 2) {
+        if (W.R) return 1;
+        if (W.N == 2 && S.B) return 6;
+        if (W.N == 1 && W.B == 1 && S.B == 1 && S.Bl != W.Bl) return 7;
+        return 2;
     }
-    case 6:
-        if (S.R == 2) {  // and two minors
-            if (UW == 5) return W.R == 1 ? 1 : W.R == 2 ? 2 : W.Q ? 7 : 10;
-            return UW == 6 ? 1 : 10;
+    return UW == 3 ? 2 : 10;
+}
+
+// S has no pawn and four units: a queen, two rooks, four minors, or a rook and two minors.
+int four_units_scale(const Side& S, const Side& W) {
+    const int UW = W.units;
+    int A = 10;
+    if (S.Q) {
+        if (UW == 2) A = W.N == 2 ? 2 : W.N == 1 ? 8 : 7;
+        else if (UW == 3 || UW == 4) A = 1;
+    }
+    if (S.R == 2) {
+        if (UW == 2) return W.R ? A : 7;
+        if (UW == 3) return 2;
+        if (UW == 4) return 1;
+        return A;
+    }
+    if (S.Q) return A;
+    if (S.minors == 4) {
+        if (UW == 3) return W.R ? 4 : 2;
+        if (UW == 4) return W.Q ? 8 : 1;
+        return 10;
+    }
+    // a rook and two minors
+    if (UW == 3) return W.R ? 3 : 2;
+    return UW == 4 ? 2 : 10;
+}
+
+// S has no pawn and five units: a queen and a minor, a rook and three minors, or two rooks and a minor.
+int five_units_scale(const Side& S, const Side& W) {
+    const int UW = W.units;
+    int C = 10;
+    if (S.Q) {
+        if (UW == 4 && W.R == 2) C = S.B ? 7 : 3;
+        else if (UW == 4) C = 2;
+        else if (UW == 5) C = 1;
+    }
+    if (S.R == 1 && S.minors == 3) {
+        if (UW == 4) {
+            if (W.R == 2) return 7;
+            if (W.R == 1) return 3;
+            if (W.Q) return 9;
+            return 1;  // four minors
         }
-        if (S.R == 1 && S.minors == 4) {
-            if (UW == 5) return W.R == 2 ? 3 : W.R == 1 ? 2 : W.Q ? 9 : 10;
-            if (UW == 6) return !W.Q ? 1 : W.R ? 4 : 2;
-            return 10;
+        return UW == 5 ? 2 : C;
+    }
+    if (S.R == 2) {  // and a minor
+        if (UW == 4) {
+            if (!W.Q && !W.R) return 1;
+            if (W.R == 2) return 3;
+            if (W.R == 1) return 2;
+            return S.N ? 7 : 8;  // a queen
         }
-        if (S.Q && S.R) {
-            if (UW == 4) return W.minors == 4 ? 2 : W.R == 1 ? 6 : W.R == 2 ? 3 : 10;
-            if (UW == 5) return W.R || W.Q ? 1 : 10;
-            return UW == 6 ? 1 : 10;
-        }
-        // a queen and two minors
-        if (UW == 4) return W.Q || W.R ? 10 : 5;
-        if (UW == 5) return W.R == 2 ? 2 : W.R == 1 ? 1 : W.Q ? 2 : 10;
+        return UW == 5 ? 1 : C;
+    }
+    return C;
+}
+
+// S has no pawn and six units: two rooks and two minors, a rook and four minors, a queen and a
+// rook, or a queen and two minors.
+int six_units_scale(const Side& S, const Side& W) {
+    const int UW = W.units;
+    if (S.R == 2) {  // and two minors
+        if (UW == 5) return W.R == 1 ? 1 : W.R == 2 ? 2 : W.Q ? 7 : 10;
         return UW == 6 ? 1 : 10;
+    }
+    if (S.R == 1 && S.minors == 4) {
+        if (UW == 5) return W.R == 2 ? 3 : W.R == 1 ? 2 : W.Q ? 9 : 10;
+        if (UW == 6) return !W.Q ? 1 : W.R ? 4 : 2;
+        return 10;
+    }
+    if (S.Q && S.R) {
+        if (UW == 4) return W.minors == 4 ? 2 : W.R == 1 ? 6 : W.R == 2 ? 3 : 10;
+        if (UW == 5) return W.R || W.Q ? 1 : 10;
+        return UW == 6 ? 1 : 10;
+    }
+    // a queen and two minors
+    if (UW == 4) return W.Q || W.R ? 10 : 5;
+    if (UW == 5) return W.R == 2 ? 2 : W.R == 1 ? 1 : W.Q ? 2 : 10;
+    return UW == 6 ? 1 : 10;
+}
+
+// Draw scale J (0..10) for the stronger side S against the weaker W.
+int draw_scale(const Side& S, const Side& W, bool s_is_white) {
+    if (S.P >= 2) return 10;
+    if (S.P == 1) return one_pawn_scale(S, W);
+    switch (S.units) {
+    case 0: return 10;
+    case 1: return 0;
+    case 2: return two_units_scale(S, W, s_is_white);
+    case 3: return three_units_scale(S, W);
+    case 4: return four_units_scale(S, W);
+    case 5: return five_units_scale(S, W);
+    case 6: return six_units_scale(S, W);
     default: {
         const int d = (9 * S.Q + 5 * S.R + 3 * S.minors) - (9 * W.Q + 5 * W.R + 3 * W.minors);
         return d < 2 ? 1 : d == 2 ? 2 : d == 3 ? 4 : d == 4 ? 7 : 9;

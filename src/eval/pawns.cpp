@@ -2,7 +2,6 @@
 #include "eval/pawns.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "board/attacks.h"
@@ -17,8 +16,6 @@ constexpr Bitboard FILE_A = 0x0101010101010101ull;
 constexpr Bitboard FILE_H = 0x8080808080808080ull;
 // Pawns can only stand on ranks 2-7; anything a malformed set-up put elsewhere is ignored.
 constexpr Bitboard PAWN_RANKS = 0x00FFFFFFFFFFFF00ull;
-
-constexpr Bitboard file_mask(int f) { return FILE_A << f; }
 
 constexpr uint8_t pawn_square_weight[64] = {
     0, 0, 0, 0, 0, 0, 0, 0,
@@ -46,17 +43,87 @@ template <Colour Us> const Bitboard* pawn_attacks_of() { return Us == WHITE ? wh
 
 // King-to-pawn distance for a pawn (or a square in front of a passer) of Us: a king ahead of
 // the square in the pawn's direction of travel counts rank steps at half weight.
-template <Colour Us> int pawn_king_distance(Square k, Square s) {
+template <Colour Us> constexpr int pawn_king_distance(Square k, Square s) {
     const bool ahead = Us == WHITE ? s < k : s > k;
-    return std::max(6 * std::abs(file_of(s) - file_of(k)), (ahead ? 3 : 6) * std::abs(rank_of(s) - rank_of(k)));
+    const int df = file_of(s) - file_of(k), dr = rank_of(s) - rank_of(k);
+    return std::max(6 * (df < 0 ? -df : df), (ahead ? 3 : 6) * (dr < 0 ? -dr : dr));
 }
 
-// Bit f set for every file holding a pawn of the set.
+// pawn_king_distance by colour, king square and pawn square.
+struct PawnKingDistances {
+    uint8_t by[2][64][64] = {};
+    constexpr PawnKingDistances() {
+        for (int k = 0; k < 64; ++k)
+            for (int s = 0; s < 64; ++s) {
+                by[WHITE][k][s] = uint8_t(pawn_king_distance<WHITE>(k, s));
+                by[BLACK][k][s] = uint8_t(pawn_king_distance<BLACK>(k, s));
+            }
+    }
+};
+constexpr PawnKingDistances pawn_king_distances{};
+
+// Bit f set for every file holding a pawn of the set: the ranks folded onto one.
 uint8_t files_of(Bitboard pawns) {
-    uint8_t files = 0;
-    for (int f = 0; f < 8; ++f)
-        if (pawns & file_mask(f)) files |= uint8_t(1 << f);
-    return files;
+    pawns |= pawns >> 32;
+    pawns |= pawns >> 16;
+    pawns |= pawns >> 8;
+    return uint8_t(pawns);
+}
+
+// The squares of b and every square behind them on their files, seen from Us (towards Us's
+// first rank), and the same towards the enemy.
+template <Colour Us> constexpr Bitboard fill_back(Bitboard b) {
+    if constexpr (Us == WHITE) b |= b >> 8, b |= b >> 16, b |= b >> 32;
+    else b |= b << 8, b |= b << 16, b |= b << 32;
+    return b;
+}
+template <Colour Us> constexpr Bitboard fill_forward(Bitboard b) { return fill_back<opposite(Us)>(b); }
+template <Colour Us> constexpr Bitboard forward(Bitboard b) { return Us == WHITE ? b << 8 : b >> 8; }
+template <Colour Us> constexpr Bitboard backward(Bitboard b) { return Us == WHITE ? b >> 8 : b << 8; }
+
+// pawn_square_weight in bit planes: a set's weight is popcount(set & plane k) * 2^k summed.
+struct WeightPlanes {
+    Bitboard plane[3] = {};
+    constexpr WeightPlanes() {
+        for (int s = 0; s < 64; ++s)
+            for (int k = 0; k < 3; ++k)
+                if (pawn_square_weight[s] >> k & 1) plane[k] |= 1ull << s;
+    }
+};
+constexpr WeightPlanes weight_planes{};
+static_assert(*std::max_element(pawn_square_weight, pawn_square_weight + 64) < 8);
+
+int square_weight(Bitboard b) {
+    return popcount(b & weight_planes.plane[0]) + 2 * popcount(b & weight_planes.plane[1])
+           + 4 * popcount(b & weight_planes.plane[2]);
+}
+
+// Structure terms of Us that a pawn's file and its neighbours decide, counted over all pawns
+// at once: doubled, isolated, the gap beside a pawn, and the colour weights the bishops read.
+// closed: the pawns with a pawn of either side ahead on their file; supported: those with an
+// own pawn on a neighbouring file.
+template <Colour Us> PhaseScore file_terms(Bitboard own, Bitboard closed, Bitboard supported, PawnEntry& entry) {
+    constexpr Colour Them = opposite(Us);
+    const Bitboard doubled = own & (fill_back<Us>(backward<Us>(own)) | fill_forward<Us>(forward<Us>(own)));
+    const Bitboard open = own & ~closed, isolated = own & ~supported;
+    PhaseScore s = -DOUBLED_CLOSED * popcount(doubled & closed & supported)
+                   - DOUBLED_ISOLATED_CLOSED * popcount(doubled & closed & isolated)
+                   - ISOLATED_CLOSED * popcount(closed & isolated)
+                   - DOUBLED_OPEN * popcount(doubled & open & supported)
+                   - DOUBLED_ISOLATED_OPEN * popcount(doubled & open & isolated)
+                   - ISOLATED_OPEN * popcount(open & isolated);
+    // Gap: a pawn two files to the left on this rank with the file between empty from here on.
+    const Bitboard left_two = (own & ~(FILE_H | FILE_H >> 1)) << 2;
+    const Bitboard between_held = (fill_back<Us>(own) & ~FILE_H) << 1;
+    s -= PAWN_GAP * popcount(own & left_two & ~between_held);
+
+    // Weights on each square colour, a pawn blocked by an enemy pawn twice.
+    const Bitboard blocked = own & backward<Us>(bt.board.piece_bb[piece_of<Them>(W_PAWN)]);
+    uint8_t& light = Us == WHITE ? entry.white_light_pawns : entry.black_light_pawns;
+    uint8_t& dark = Us == WHITE ? entry.white_dark_pawns : entry.black_dark_pawns;
+    light = uint8_t(square_weight(own & ~DARK_SQUARES) + square_weight(blocked & ~DARK_SQUARES));
+    dark = uint8_t(square_weight(own & DARK_SQUARES) + square_weight(blocked & DARK_SQUARES));
+    return s;
 }
 
 // All pawn terms of Us, from Us's view; updates both kings' nearest-pawn distances.
@@ -68,66 +135,46 @@ PhaseScore pawn_terms(PawnEntry& entry, int& white_king_dist, int& black_king_di
     const Bitboard enemy = bt.board.piece_bb[piece_of<Them>(W_PAWN)] & PAWN_RANKS;
     const Square own_king = king_square<Us>();
     const Square enemy_king = king_square<Them>();
-    const Bitboard* ahead_ray = Us == WHITE ? north_ray : south_ray;
     const Bitboard* passed_mask = Us == WHITE ? passed_mask_white : passed_mask_black;
     const Bitboard* level_or_behind = Us == WHITE ? adjacent_down : adjacent_up;
     const Bitboard* attacks = pawn_attacks_of<Us>();
     const Bitboard* defenders_of = pawn_attacks_of<Them>();  // where an own pawn guarding s stands
-    uint8_t& light = Us == WHITE ? entry.white_light_pawns : entry.black_light_pawns;
-    uint8_t& dark = Us == WHITE ? entry.white_dark_pawns : entry.black_dark_pawns;
     uint8_t& passed_files = Us == WHITE ? entry.white_passed_files : entry.black_passed_files;
 
-    PhaseScore s = 0;
     // Islands: one per file with a pawn whose left neighbour file has none.
     const uint8_t files = files_of(own);
-    s -= PAWN_ISLAND * std::popcount(uint8_t(files & ~(files << 1)));
+    const Bitboard own_files = fill_back<Us>(fill_forward<Us>(own));
+    const Bitboard supported = own & (((own_files & ~FILE_H) << 1) | ((own_files & ~FILE_A) >> 1));
+    const Bitboard closed = own & fill_back<Us>(backward<Us>(own | enemy));
+    PhaseScore s = -PAWN_ISLAND * std::popcount(uint8_t(files & ~(files << 1)));
+    s += file_terms<Us>(own, closed, supported, entry);
 
-    Bitboard passers = 0;
+    const uint8_t(&white_distance)[64] = pawn_king_distances.by[Us][bt.board.white_king_sq];
+    const uint8_t(&black_distance)[64] = pawn_king_distances.by[Us][bt.board.black_king_sq];
     for (Bitboard b = own; b;) {
         const Square t = pop_lsb(b);
-        const int f = file_of(t), r = rank_of(t), rr = relative_rank<Us>(t);
-        white_king_dist = std::min(white_king_dist, pawn_king_distance<Us>(bt.board.white_king_sq, t));
-        black_king_dist = std::min(black_king_dist, pawn_king_distance<Us>(bt.board.black_king_sq, t));
+        white_king_dist = std::min(white_king_dist, int(white_distance[t]));
+        black_king_dist = std::min(black_king_dist, int(black_distance[t]));
+    }
 
-        const int weight = pawn_square_weight[t] * (bt.board.piece_on[t + Up] == piece_of<Them>(W_PAWN) ? 2 : 1);
-        ((square_bit[t] & DARK_SQUARES) ? dark : light) += uint8_t(weight);
+    // Backward: a supported pawn whose neighbours have all advanced past it, facing an enemy
+    // pawn on the square where it would meet support.
+    for (Bitboard b = supported; b;) {
+        const Square t = pop_lsb(b);
+        if (own & level_or_behind[t]) continue;
+        Square stop = t + 3 * Up;
+        if (own & attacks[t]) stop = t + Up;
+        else if (own & attacks[t + Up]) stop = t + 2 * Up;
+        if (stop < 0 || stop > 63) continue;  // beyond the last rank nothing attacks it
+        if (enemy & attacks[stop]) s -= (closed & square_bit[t]) ? BACKWARD_CLOSED : BACKWARD_OPEN;
+    }
 
-        // Gap: a pawn two files to the left on this rank with the file between empty from here on.
-        const Bitboard level_or_ahead = Us == WHITE ? ranks_from[r] : ranks_upto[r];
-        if ((own & left2[t]) && !(own & file_mask(f - 1) & level_or_ahead)) s -= PAWN_GAP;
-
-        const bool neighbours = own & adjacent_files[f];
-        const bool doubled = own & file_others[t];
-        const bool closed = (own | enemy) & ahead_ray[t];
-
-        // A pawn whose neighbours have all advanced past it, facing an enemy pawn on the square
-        // where it would meet support.
-        auto backward = [&] {
-            if (own & level_or_behind[t]) return false;
-            Square stop = t + 3 * Up;
-            if (own & attacks[t]) stop = t + Up;
-            else if (own & attacks[t + Up]) stop = t + 2 * Up;
-            if (stop < 0 || stop > 63) return false;  // beyond the last rank nothing attacks it
-            return (enemy & attacks[stop]) != 0;
-        };
-
-        if (closed) {
-            if (doubled) s -= neighbours ? DOUBLED_CLOSED : DOUBLED_ISOLATED_CLOSED;
-            if (neighbours) {
-                if (backward()) s -= BACKWARD_CLOSED;
-            } else {
-                s -= ISOLATED_CLOSED;
-            }
-            continue;
-        }
-        if (doubled) s -= neighbours ? DOUBLED_OPEN : DOUBLED_ISOLATED_OPEN;
-        if (neighbours) {
-            if (backward()) s -= BACKWARD_OPEN;
-        } else {
-            s -= ISOLATED_OPEN;
-        }
-
-        // Passed or candidate: enemy pawns ahead on this and the adjacent files.
+    // Passed or candidate, for the pawns with nothing ahead on their file: enemy pawns ahead on
+    // this and the adjacent files. Connected passers pair with those found before them.
+    Bitboard passers = 0;
+    for (Bitboard b = own & ~closed; b;) {
+        const Square t = pop_lsb(b);
+        const int f = file_of(t), rr = relative_rank<Us>(t);
         const Bitboard stoppers = enemy & passed_mask[t];
         bool passed = stoppers == 0;
         if (!passed) {
@@ -147,8 +194,8 @@ PhaseScore pawn_terms(PawnEntry& entry, int& white_king_dist, int& black_king_di
         s += q;
         if (rr >= 3) {
             const Square front = t + Up;
-            s += pawn_king_distance<Us>(enemy_king, front) * passer_enemy_king_distance[rr] -
-                 pawn_king_distance<Us>(own_king, front) * passer_own_king_distance[rr];
+            s += pawn_king_distances.by[Us][enemy_king][front] * passer_enemy_king_distance[rr] -
+                 pawn_king_distances.by[Us][own_king][front] * passer_own_king_distance[rr];
         }
     }
     return s;

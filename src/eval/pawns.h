@@ -29,9 +29,10 @@ static_assert(sizeof(PawnEntry) == 32);
 
 constexpr int PAWN_TABLE_ENTRIES = 65536;
 
-// What one search thread keeps at the evaluation floor: its evaluation cache and its pawn
-// hash (direct-mapped by pawn_key & 0xFFFF, never cleared). Both start at zero and need no
-// start-up code. A new per-thread field of this floor goes here.
+// What one search thread keeps at the evaluation floor: its evaluation cache (direct-mapped
+// by key & 0x7FFF) and its pawn hash (direct-mapped by the low bits of pawn_key, exact, so
+// that emptying it changes no result). Both start at zero and need no start-up code. A new
+// per-thread field of this floor goes here.
 struct EvalThread {
     uint64_t eval_cache[32768];
     alignas(64) PawnEntry pawn_table[PAWN_TABLE_ENTRIES];
@@ -57,7 +58,6 @@ template <Colour Us> int king_shelter(Square k);
 extern template int king_shelter<WHITE>(Square);
 extern template int king_shelter<BLACK>(Square);
 inline int king_shelter_white(Square k) { return king_shelter<WHITE>(k); }
-inline int king_shelter_black(Square k) { return king_shelter<BLACK>(k); }
 
 // The evaluation of positions without knights, bishops, rooks and queens. value is the
 // material score (white's view), scale the material scale in 128ths. Writes static_eval

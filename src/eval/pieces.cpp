@@ -91,212 +91,260 @@ inline PhaseScore pin_step(Square s, Bitboard line_attacks, Square king, Bitboar
     return row[bt.board.piece_on[first]];
 }
 
-// Every term of Us's queens, rooks, bishops and knights, from Us's view.
-template <Colour Us>
-PhaseScore eval_side(const PawnEntry& entry, Sides& st) {
-    constexpr Colour Them = opposite(Us);
-    constexpr int Own = men_index<Us>;
-    constexpr int Opp = men_index<Them>;
-    constexpr int PinBishop = Us == WHITE ? 0 : 1, PinRook = Us == WHITE ? 2 : 3;
-    constexpr int PinQueenDiag = Us == WHITE ? 4 : 5, PinQueenLine = Us == WHITE ? 6 : 7;
+// What the terms of one side's pieces read, the same for every piece of the pass.
+struct SideView {
+    Bitboard our_men, their_men, our_pawns, their_pawns, our_rooks, our_queens, our_bishops, our_knights;
+    Bitboard their_knights, their_bishops, their_minors, their_queens, their_majors, their_king_bb;
+    Bitboard our_pawn_att, their_pawn_att, our_zone, their_zone;
+    Bitboard undefended;     // enemy men no enemy pawn guards
+    Bitboard zone_or_loose;  // the enemy king's zone and the undefended enemy men
+    Bitboard minor_room;     // free of own men and enemy pawn guard, or an enemy piece: where a minor would go
+    Bitboard king_diag, king_line;  // the enemy king's slider lines
+    Bitboard outposts;
+    Bitboard rank7, rank8;
+    Square our_king, their_king;
+    uint8_t* pinner;         // the pinner table of the enemy king
+};
 
-    const Bitboard our_men = bt.board.piece_bb[Own], their_men = bt.board.piece_bb[Opp];
-    const Bitboard our_pawns = bt.board.piece_bb[Own + W_PAWN], their_pawns = bt.board.piece_bb[Opp + W_PAWN];
-    const Bitboard our_rooks = bt.board.piece_bb[Own + W_ROOK], our_queens = bt.board.piece_bb[Own + W_QUEEN];
-    const Bitboard their_knights = bt.board.piece_bb[Opp + W_KNIGHT];
-    const Bitboard their_bishops = bt.board.piece_bb[Opp + W_LIGHT_BISHOP] | bt.board.piece_bb[Opp + W_DARK_BISHOP];
-    const Bitboard their_minors = their_knights | their_bishops;
-    const Bitboard their_queens = bt.board.piece_bb[Opp + W_QUEEN];
-    const Bitboard their_majors = bt.board.piece_bb[Opp + W_ROOK] | their_queens;
-    const Square our_king = king_square<Us>();
-    const Square their_king = king_square<Them>();
-    const Bitboard their_king_bb = bit(their_king);
-    const Bitboard our_pawn_att = st.pawn_att[Us], their_pawn_att = st.pawn_att[Them];
-    const Bitboard our_zone = st.zone[Us], their_zone = st.zone[Them];
-    const Bitboard undefended = their_men & ~their_pawn_att;
-    const Bitboard zone_or_loose = their_zone | undefended;
-    // Squares a minor would like to reach: free of own men and enemy pawn guard, or an enemy piece.
-    const Bitboard minor_room = (~our_men & ~their_pawn_att) | (their_men & ~their_pawns);
-    const Bitboard king_diag = bishop_attacks(their_king), king_line = rook_attacks(their_king);
-    uint8_t* const pinner = Us == WHITE ? bt.black_king_pinner : bt.white_king_pinner;
-    const Bitboard rank7 = relative_rank_mask<Us>(6), rank8 = relative_rank_mask<Us>(7);
-
+// What the piece loops of one side add up.
+struct PieceTally {
     Bitboard attacks = 0, checkers = 0, blockers = 0;
     int attackers = 0, weight = 0, threats = 0, suffered = 0;
     PhaseScore s = 0;
+};
 
-    // Outposts: files b-g, ranks 4-6, no enemy pawn on the neighbouring files ahead, that is
-    // outside the squares behind (from Us's side) those the enemy pawns attack.
-    Bitboard pawn_span = st.pawn_att[Them];
+// Outposts of Us: files b-g, ranks 4-6, no enemy pawn on the neighbouring files ahead, that
+// is outside the squares behind (from Us's side) those the enemy pawns attack.
+template <Colour Us> Bitboard outpost_squares(Bitboard their_pawn_att) {
+    Bitboard pawn_span = their_pawn_att;
     for (int i = 0; i < 5; ++i) pawn_span |= Us == WHITE ? pawn_span >> 8 : pawn_span << 8;
     constexpr Bitboard outpost_zone =
         ~(FILE_A | FILE_H) & (relative_rank_mask<Us>(3) | relative_rank_mask<Us>(4) | relative_rank_mask<Us>(5));
-    const Bitboard outposts = outpost_zone & ~pawn_span;
-    auto outpost_square = [&](Square sq) { return (outposts & bit(sq)) != 0; };
+    return outpost_zone & ~pawn_span;
+}
 
-    for (Bitboard b = our_queens; b;) {
+// The sets Us's piece terms read, taken once for the pass. The side's functions below are
+// forced inline: as one body the compiler keeps these sets in registers across the loops.
+template <Colour Us> [[gnu::always_inline]] inline SideView side_view(const Sides& sides) {
+    constexpr Colour Them = opposite(Us);
+    const Bitboard* own = bt.board.piece_bb + men_index<Us>;
+    const Bitboard* opp = bt.board.piece_bb + men_index<Them>;
+    SideView v;
+    v.our_men = own[0], v.their_men = opp[0];
+    v.our_pawns = own[W_PAWN], v.their_pawns = opp[W_PAWN];
+    v.our_rooks = own[W_ROOK], v.our_queens = own[W_QUEEN];
+    v.our_bishops = own[W_LIGHT_BISHOP] | own[W_DARK_BISHOP], v.our_knights = own[W_KNIGHT];
+    v.their_knights = opp[W_KNIGHT];
+    v.their_bishops = opp[W_LIGHT_BISHOP] | opp[W_DARK_BISHOP];
+    v.their_minors = v.their_knights | v.their_bishops;
+    v.their_queens = opp[W_QUEEN];
+    v.their_majors = opp[W_ROOK] | v.their_queens;
+    v.our_king = king_square<Us>(), v.their_king = king_square<Them>();
+    v.their_king_bb = bit(v.their_king);
+    v.our_pawn_att = sides.pawn_att[Us], v.their_pawn_att = sides.pawn_att[Them];
+    v.our_zone = sides.zone[Us], v.their_zone = sides.zone[Them];
+    v.undefended = v.their_men & ~v.their_pawn_att;
+    v.zone_or_loose = v.their_zone | v.undefended;
+    v.minor_room = (~v.our_men & ~v.their_pawn_att) | (v.their_men & ~v.their_pawns);
+    v.king_diag = bishop_attacks(v.their_king), v.king_line = rook_attacks(v.their_king);
+    v.outposts = outpost_squares<Us>(v.their_pawn_att);
+    v.rank7 = relative_rank_mask<Us>(6), v.rank8 = relative_rank_mask<Us>(7);
+    v.pinner = Us == WHITE ? bt.black_king_pinner : bt.white_king_pinner;
+    return v;
+}
+
+// Queens: pins along both line kinds, mobility, zone pressure and defence, the seventh rank.
+template <Colour Us> [[gnu::always_inline]] inline void queen_terms(const SideView& v, PieceTally& t) {
+    constexpr int PinQueenDiag = Us == WHITE ? 4 : 5, PinQueenLine = Us == WHITE ? 6 : 7;
+    for (Bitboard b = v.our_queens; b;) {
         const Square sq = pop_lsb(b);
         const Bitboard diag = bishop_attacks(sq), line = rook_attacks(sq), a = diag | line;
-        s += pin_step<true>(sq, diag, their_king, king_diag, pin_table[PinQueenDiag], blockers, pinner);
-        s += pin_step<false>(sq, line, their_king, king_line, pin_table[PinQueenLine], blockers, pinner);
-        attacks |= a;
-        if (a & their_king_bb) checkers |= bit(sq);
-        if (a & our_zone) s += QUEEN_DEFENDS_KING_ZONE;
-        s += QUEEN_MOBILITY * popcount(a & ~our_men & ~their_pawn_att);
-        if (a & undefended) s += QUEEN_HITS_UNDEFENDED;
-        if (bit(sq) & their_pawn_att) {
-            s -= QUEEN_HIT_BY_PAWN;
-            ++suffered;
+        t.s += pin_step<true>(sq, diag, v.their_king, v.king_diag, pin_table[PinQueenDiag], t.blockers, v.pinner);
+        t.s += pin_step<false>(sq, line, v.their_king, v.king_line, pin_table[PinQueenLine], t.blockers, v.pinner);
+        t.attacks |= a;
+        if (a & v.their_king_bb) t.checkers |= bit(sq);
+        if (a & v.our_zone) t.s += QUEEN_DEFENDS_KING_ZONE;
+        t.s += QUEEN_MOBILITY * popcount(a & ~v.our_men & ~v.their_pawn_att);
+        if (a & v.undefended) t.s += QUEEN_HITS_UNDEFENDED;
+        if (bit(sq) & v.their_pawn_att) {
+            t.s -= QUEEN_HIT_BY_PAWN;
+            ++t.suffered;
         }
-        if ((bit(sq) & rank7) && ((their_pawns | their_king_bb) & (rank7 | rank8))) {
-            s += QUEEN_ON_SEVENTH;
-            if ((line & our_rooks & rank7) && (their_king_bb & rank8)) s += QUEEN_AND_ROOK_ON_SEVENTH;
+        if ((bit(sq) & v.rank7) && ((v.their_pawns | v.their_king_bb) & (v.rank7 | v.rank8))) {
+            t.s += QUEEN_ON_SEVENTH;
+            if ((line & v.our_rooks & v.rank7) && (v.their_king_bb & v.rank8)) t.s += QUEEN_AND_ROOK_ON_SEVENTH;
         }
-        if (a & their_zone) {
-            ++attackers;
-            weight += KING_ZONE_QUEEN;
+        if (a & v.their_zone) {
+            ++t.attackers;
+            t.weight += KING_ZONE_QUEEN;
         }
     }
+}
 
-    for (Bitboard b = our_rooks; b;) {
+// Rooks: pin, mobility, threats, the file, outposts and the last three ranks.
+template <Colour Us> [[gnu::always_inline]] inline void rook_terms(const SideView& v, PieceTally& t) {
+    constexpr int PinRook = Us == WHITE ? 2 : 3;
+    for (Bitboard b = v.our_rooks; b;) {
         const Square sq = pop_lsb(b);
         const Bitboard a = rook_attacks(sq);
-        s += pin_step<false>(sq, a, their_king, king_line, pin_table[PinRook], blockers, pinner);
-        attacks |= a;
-        if (a & their_king_bb) checkers |= bit(sq);
-        if (a & our_zone) s += ROOK_DEFENDS_KING_ZONE;
-        s += ROOK_MOBILITY * popcount(a & ~our_pawns & ~their_pawn_att);
-        if (a & their_pawns & undefended) s += ROOK_HITS_UNDEFENDED_PAWN;
-        if (a & their_minors & undefended) s += ROOK_HITS_UNDEFENDED_MINOR;
-        if (a & their_queens) s += ROOK_HITS_QUEEN;
-        if (bit(sq) & their_pawn_att) {
-            s -= ROOK_HIT_BY_PAWN;
-            ++suffered;
+        t.s += pin_step<false>(sq, a, v.their_king, v.king_line, pin_table[PinRook], t.blockers, v.pinner);
+        t.attacks |= a;
+        if (a & v.their_king_bb) t.checkers |= bit(sq);
+        if (a & v.our_zone) t.s += ROOK_DEFENDS_KING_ZONE;
+        t.s += ROOK_MOBILITY * popcount(a & ~v.our_pawns & ~v.their_pawn_att);
+        if (a & v.their_pawns & v.undefended) t.s += ROOK_HITS_UNDEFENDED_PAWN;
+        if (a & v.their_minors & v.undefended) t.s += ROOK_HITS_UNDEFENDED_MINOR;
+        if (a & v.their_queens) t.s += ROOK_HITS_QUEEN;
+        if (bit(sq) & v.their_pawn_att) {
+            t.s -= ROOK_HIT_BY_PAWN;
+            ++t.suffered;
         }
         // File: nothing of ours ahead; judged by the nearest enemy pawn, else a pawn-guarded minor.
         const Bitboard front = in_front<Us>(sq);
-        if (!(front & our_pawns)) {
-            if (const Bitboard p = front & their_pawns) {
+        if (!(front & v.our_pawns)) {
+            if (const Bitboard p = front & v.their_pawns) {
                 const Square u = nearest<Us>(p);
-                s += (adjacent_files[file_of(u)] & ranks_ahead<Us>(u) & their_pawns)
-                         ? ROOK_HALF_OPEN_FILE_GUARDED_PAWN
-                         : ROOK_HALF_OPEN_FILE_WEAK_PAWN;
-            } else if (const Bitboard m = front & their_minors & their_pawn_att) {
+                t.s += (adjacent_files[file_of(u)] & ranks_ahead<Us>(u) & v.their_pawns)
+                           ? ROOK_HALF_OPEN_FILE_GUARDED_PAWN
+                           : ROOK_HALF_OPEN_FILE_WEAK_PAWN;
+            } else if (const Bitboard m = front & v.their_minors & v.their_pawn_att) {
                 const Square u = nearest<Us>(m);
-                s += (adjacent_files[file_of(u)] & ranks_behind<Us>(u) & our_pawns)
-                         ? ROOK_FILE_MINOR_CHASEABLE
-                         : ROOK_FILE_MINOR_SETTLED;
+                t.s += (adjacent_files[file_of(u)] & ranks_behind<Us>(u) & v.our_pawns)
+                           ? ROOK_FILE_MINOR_CHASEABLE
+                           : ROOK_FILE_MINOR_SETTLED;
             } else {
-                s += ROOK_OPEN_FILE;
+                t.s += ROOK_OPEN_FILE;
             }
-            if (front & their_king_bb) s += ROOK_FILE_TO_KING;
+            if (front & v.their_king_bb) t.s += ROOK_FILE_TO_KING;
         }
-        if (outpost_square(sq) && (bit(sq) & our_pawn_att))
-            s += (a & rank_mask(rank_of(sq)) & zone_or_loose) ? ROOK_OUTPOST_WITH_TARGETS : ROOK_OUTPOST;
+        if ((v.outposts & bit(sq)) && (bit(sq) & v.our_pawn_att))
+            t.s += (a & rank_mask(rank_of(sq)) & v.zone_or_loose) ? ROOK_OUTPOST_WITH_TARGETS : ROOK_OUTPOST;
         const int r = relative_rank<Us>(sq);
         if (r == 7) {
-            if (their_king_bb & rank8) s += ROOK_ON_EIGHTH;
+            if (v.their_king_bb & v.rank8) t.s += ROOK_ON_EIGHTH;
         } else if (r == 6) {
-            if ((their_pawns | their_king_bb) & (rank7 | rank8)) {
-                s += ROOK_ON_SEVENTH;
-                if ((their_king_bb & rank8) && (a & rank7 & (our_rooks | our_queens))) s += ROOK_ON_SEVENTH_DOUBLED;
+            if ((v.their_pawns | v.their_king_bb) & (v.rank7 | v.rank8)) {
+                t.s += ROOK_ON_SEVENTH;
+                if ((v.their_king_bb & v.rank8) && (a & v.rank7 & (v.our_rooks | v.our_queens)))
+                    t.s += ROOK_ON_SEVENTH_DOUBLED;
             }
         } else if (r == 5) {
-            if ((their_pawns | their_king_bb) & (relative_rank_mask<Us>(5) | rank7 | rank8)) s += ROOK_ON_SIXTH;
+            if ((v.their_pawns | v.their_king_bb) & (relative_rank_mask<Us>(5) | v.rank7 | v.rank8))
+                t.s += ROOK_ON_SIXTH;
         }
-        if (a & their_zone) {
-            ++attackers;
-            weight += KING_ZONE_ROOK;
+        if (a & v.their_zone) {
+            ++t.attackers;
+            t.weight += KING_ZONE_ROOK;
         }
-        if (a & their_queens) ++threats;
+        if (a & v.their_queens) ++t.threats;
     }
+}
 
-    // What a bishop or knight on sq attacking a threatens, and suffers from enemy pawns;
-    // other_minors is the enemy's minor of the other kind.
-    auto minor_threats = [&](Square sq, Bitboard a, Bitboard other_minors) {
-        if (a & their_pawns & undefended) s += MINOR_HITS_UNDEFENDED_PAWN;
-        if (a & other_minors & undefended) s += MINOR_HITS_UNDEFENDED_MINOR;
-        if (a & their_majors) {
-            s += MINOR_HITS_MAJOR;
-            ++threats;
-        }
-        if (bit(sq) & their_pawn_att) {
-            s -= MINOR_HIT_BY_PAWN;
-            ++suffered;
-        }
-    };
+// What a bishop or knight on sq attacking a threatens, and suffers from enemy pawns;
+// other_minors is the enemy's minor of the other kind.
+inline void minor_threats(Square sq, Bitboard a, Bitboard other_minors, const SideView& v, PieceTally& t) {
+    if (a & v.their_pawns & v.undefended) t.s += MINOR_HITS_UNDEFENDED_PAWN;
+    if (a & other_minors & v.undefended) t.s += MINOR_HITS_UNDEFENDED_MINOR;
+    if (a & v.their_majors) {
+        t.s += MINOR_HITS_MAJOR;
+        ++t.threats;
+    }
+    if (bit(sq) & v.their_pawn_att) {
+        t.s -= MINOR_HIT_BY_PAWN;
+        ++t.suffered;
+    }
+}
 
-    const Bitboard bishops = bt.board.piece_bb[Own + W_LIGHT_BISHOP] | bt.board.piece_bb[Own + W_DARK_BISHOP];
-    for (Bitboard b = bishops; b;) {
+// Bishops: pin, zone pressure, forward mobility, threats, pawns on its colour, outposts and
+// the squares where enemy pawns shut it in.
+template <Colour Us>
+[[gnu::always_inline]] inline void bishop_terms(const SideView& v, const PawnEntry& entry, PieceTally& t) {
+    constexpr int PinBishop = Us == WHITE ? 0 : 1;
+    for (Bitboard b = v.our_bishops; b;) {
         const Square sq = pop_lsb(b);
         const Bitboard a = bishop_attacks(sq);
-        s += pin_step<true>(sq, a, their_king, king_diag, pin_table[PinBishop], blockers, pinner);
-        attacks |= a;
-        if (a & their_king_bb) checkers |= bit(sq);
-        if (a & their_zone) {
-            ++attackers;
-            weight += KING_ZONE_BISHOP;
+        t.s += pin_step<true>(sq, a, v.their_king, v.king_diag, pin_table[PinBishop], t.blockers, v.pinner);
+        t.attacks |= a;
+        if (a & v.their_king_bb) t.checkers |= bit(sq);
+        if (a & v.their_zone) {
+            ++t.attackers;
+            t.weight += KING_ZONE_BISHOP;
         }
-        s += BISHOP_FORWARD_MOBILITY * popcount(a & ranks_ahead<Us>(sq) & minor_room);
-        if (a & our_zone) s += BISHOP_DEFENDS_KING_ZONE;
-        minor_threats(sq, a, their_knights);
+        t.s += BISHOP_FORWARD_MOBILITY * popcount(a & ranks_ahead<Us>(sq) & v.minor_room);
+        if (a & v.our_zone) t.s += BISHOP_DEFENDS_KING_ZONE;
+        minor_threats(sq, a, v.their_knights, v, t);
         // Pawns on the bishop's colour: loose enemy ones behind it are targets, the rest block it.
         const bool dark = bit(sq) & DARK_SQUARES;
         const Bitboard colour = dark ? DARK_SQUARES : ~DARK_SQUARES;
-        s += BISHOP_TARGET_BEHIND * popcount(their_pawns & undefended & colour & ranks_behind<Us>(sq));
+        t.s += BISHOP_TARGET_BEHIND * popcount(v.their_pawns & v.undefended & colour & ranks_behind<Us>(sq));
         const int own_weight = Us == WHITE ? (dark ? entry.white_dark_pawns : entry.white_light_pawns)
                                            : (dark ? entry.black_dark_pawns : entry.black_light_pawns);
         const int their_weight = Us == WHITE ? (dark ? entry.black_dark_pawns : entry.black_light_pawns)
                                              : (dark ? entry.white_dark_pawns : entry.white_light_pawns);
-        s -= BISHOP_PAWNS_ON_COLOUR * (own_weight + their_weight / 2);
-        if (outpost_square(sq) && (bit(sq) & our_pawn_att))
-            s += (a & zone_or_loose) ? BISHOP_OUTPOST_WITH_TARGETS : BISHOP_OUTPOST;
-        if ((trap_squares.bishop_squares & bit(sq)) && (their_pawns & bit(trap_squares.first[sq]))) {
-            s -= BISHOP_TRAPPED;
-            if (their_pawns & bit(trap_squares.second[sq])) s -= BISHOP_TRAPPED_FIRMLY;
+        t.s -= BISHOP_PAWNS_ON_COLOUR * (own_weight + their_weight / 2);
+        if ((v.outposts & bit(sq)) && (bit(sq) & v.our_pawn_att))
+            t.s += (a & v.zone_or_loose) ? BISHOP_OUTPOST_WITH_TARGETS : BISHOP_OUTPOST;
+        if ((trap_squares.bishop_squares & bit(sq)) && (v.their_pawns & bit(trap_squares.first[sq]))) {
+            t.s -= BISHOP_TRAPPED;
+            if (v.their_pawns & bit(trap_squares.second[sq])) t.s -= BISHOP_TRAPPED_FIRMLY;
         }
     }
+}
 
-    for (Bitboard b = bt.board.piece_bb[Own + W_KNIGHT]; b;) {
+// Knights: zone pressure, forward mobility, defence of the own king, threats and outposts.
+template <Colour Us> [[gnu::always_inline]] inline void knight_terms(const SideView& v, PieceTally& t) {
+    for (Bitboard b = v.our_knights; b;) {
         const Square sq = pop_lsb(b);
         const Bitboard a = knight_attacks[sq];
-        attacks |= a;
-        if (a & their_king_bb) checkers |= bit(sq);
-        if (a & (their_zone | their_king_bb)) {
-            ++attackers;
-            weight += KING_ZONE_KNIGHT;
+        t.attacks |= a;
+        if (a & v.their_king_bb) t.checkers |= bit(sq);
+        if (a & (v.their_zone | v.their_king_bb)) {
+            ++t.attackers;
+            t.weight += KING_ZONE_KNIGHT;
         }
-        s += KNIGHT_FORWARD_MOBILITY * popcount(a & ranks_ahead<Us>(sq) & minor_room);
-        if (a & (our_zone | bit(our_king))) s += KNIGHT_DEFENDS_KING;
-        minor_threats(sq, a, their_bishops);
-        if (outpost_square(sq)) {
-            if (bit(sq) & our_pawn_att) {
-                if (a & zone_or_loose) {
-                    s += relative_rank<Us>(sq) == 4 ? KNIGHT_OUTPOST_FIFTH : KNIGHT_OUTPOST_SIXTH;
-                    if (file_of(sq) == 3 || file_of(sq) == 4) s += KNIGHT_OUTPOST_CENTRE;
+        t.s += KNIGHT_FORWARD_MOBILITY * popcount(a & ranks_ahead<Us>(sq) & v.minor_room);
+        if (a & (v.our_zone | bit(v.our_king))) t.s += KNIGHT_DEFENDS_KING;
+        minor_threats(sq, a, v.their_bishops, v, t);
+        if (v.outposts & bit(sq)) {
+            if (bit(sq) & v.our_pawn_att) {
+                if (a & v.zone_or_loose) {
+                    t.s += relative_rank<Us>(sq) == 4 ? KNIGHT_OUTPOST_FIFTH : KNIGHT_OUTPOST_SIXTH;
+                    if (file_of(sq) == 3 || file_of(sq) == 4) t.s += KNIGHT_OUTPOST_CENTRE;
                 } else {
-                    s += KNIGHT_OUTPOST_NO_TARGETS;
+                    t.s += KNIGHT_OUTPOST_NO_TARGETS;
                 }
             } else {
-                s += KNIGHT_OUTPOST_UNGUARDED;
+                t.s += KNIGHT_OUTPOST_UNGUARDED;
             }
         }
     }
+}
 
-    st.attacks[Us] |= attacks;
-    st.checkers[Them] |= checkers;
-    st.blockers[Them] |= blockers;
-    st.attackers[Them] += attackers;
-    st.weight[Them] += weight;
-    st.threats[Us] += threats;
-    st.threats[Them] += suffered;
-    return s;
+// Every term of Us's queens, rooks, bishops and knights, from Us's view. The kinds go in that
+// order, as the pins write the pinner table.
+template <Colour Us>
+PhaseScore eval_side(const PawnEntry& entry, Sides& sides) {
+    constexpr Colour Them = opposite(Us);
+    const SideView v = side_view<Us>(sides);
+    PieceTally t;
+    queen_terms<Us>(v, t);
+    rook_terms<Us>(v, t);
+    bishop_terms<Us>(v, entry, t);
+    knight_terms<Us>(v, t);
+    sides.attacks[Us] |= t.attacks;
+    sides.checkers[Them] |= t.checkers;
+    sides.blockers[Them] |= t.blockers;
+    sides.attackers[Them] += t.attackers;
+    sides.weight[Them] += t.weight;
+    sides.threats[Us] += t.threats;
+    sides.threats[Them] += t.suffered;
+    return t.s;
 }
 
 // King safety, trapped rooks, threats, edge files and the passed-pawn terms, from Us's view.
 // Runs after both piece passes, when the attack sets are complete.
 template <Colour Us>
-PhaseScore eval_king_and_passers(const PawnEntry& entry, const Sides& st, int ending) {
+[[gnu::always_inline]] inline PhaseScore eval_king_and_passers(const PawnEntry& entry, const Sides& sides, int ending) {
     constexpr Colour Them = opposite(Us);
     constexpr int Own = men_index<Us>;
     constexpr int Opp = men_index<Them>;
@@ -311,7 +359,7 @@ PhaseScore eval_king_and_passers(const PawnEntry& entry, const Sides& st, int en
     PhaseScore s = 0;
 
     // Our king next to an enemy pawn nothing of theirs guards.
-    if (their_pawns & ~st.attacks[Them] & st.zone[Us]) s += KING_BESIDE_UNDEFENDED_PAWN;
+    if (their_pawns & ~sides.attacks[Them] & sides.zone[Us]) s += KING_BESIDE_UNDEFENDED_PAWN;
 
     // A rook shut in by its own uncastled king: worse the less its pawn has advanced.
     // White takes the lowest such rook, black the highest.
@@ -325,7 +373,7 @@ PhaseScore eval_king_and_passers(const PawnEntry& entry, const Sides& st, int en
 
     // Danger to our king: the pressure on its zone and its shelter, weighed by the enemy pieces.
     const PhaseScore shelter = Us == WHITE ? entry.white_shelter : entry.black_shelter;
-    const int danger = king_danger[std::min(st.attackers[Us], 15)] * st.weight[Us] / 8 + phase_opening(shelter);
+    const int danger = king_danger[std::min(sides.attackers[Us], 15)] * sides.weight[Us] / 8 + phase_opening(shelter);
     if (their_queens) {
         s -= S(danger, 0);
     } else {
@@ -334,7 +382,7 @@ PhaseScore eval_king_and_passers(const PawnEntry& entry, const Sides& st, int en
         s -= S(danger * pieces / 8, 0);
     }
 
-    if (st.threats[Us] >= 2) s += MULTIPLE_THREATS;
+    if (sides.threats[Us] >= 2) s += MULTIPLE_THREATS;
 
     // Enemy king on an edge file, cut off by our rook or queen on the next file.
     const int kf = file_of(their_king);
@@ -369,7 +417,7 @@ PhaseScore eval_king_and_passers(const PawnEntry& entry, const Sides& st, int en
         if (!(bt.board.occupied & bit(p + Up))) s += passer_free[r];
         if (!(front & our_men)) s += passer_own_clear[r];
         if (!(front & their_men)) s += passer_enemy_clear[r];
-        if (!(front & st.attacks[Them] & ~st.attacks[Us])) s += passer_safe[r];
+        if (!(front & sides.attacks[Them] & ~sides.attacks[Us])) s += passer_safe[r];
         if (ending == ENDING_QQ) {
             if (r == 6 && (front & our_queens)) s -= QUEEN_BEFORE_PASSER_SEVENTH;
             s += passer_queens[r];
@@ -383,43 +431,43 @@ PhaseScore eval_king_and_passers(const PawnEntry& entry, const Sides& st, int en
 PhaseScore eval_pieces(const PawnEntry& entry) {
     const Bitboard wp = bt.board.piece_bb[W_PAWN], bp = bt.board.piece_bb[B_PAWN];
     const Square wk = bt.board.white_king_sq, bk = bt.board.black_king_sq;
-    Sides st{};
-    st.pawn_att[WHITE] = ((wp & ~FILE_A) << 7) | ((wp & ~FILE_H) << 9);
-    st.pawn_att[BLACK] = ((bp & ~FILE_A) >> 9) | ((bp & ~FILE_H) >> 7);
-    st.zone[WHITE] = king_attacks[wk];
-    st.zone[BLACK] = king_attacks[bk];
-    st.attacks[WHITE] = st.pawn_att[WHITE];
-    st.attacks[BLACK] = st.pawn_att[BLACK];
-    st.checkers[WHITE] = bp & white_pawn_attacks[wk];
-    st.checkers[BLACK] = wp & black_pawn_attacks[bk];
-    st.attackers[WHITE] = (st.pawn_att[BLACK] & st.zone[WHITE]) ? 1 : 0;
-    st.attackers[BLACK] = (st.pawn_att[WHITE] & st.zone[BLACK]) ? 1 : 0;
+    Sides sides{};
+    sides.pawn_att[WHITE] = ((wp & ~FILE_A) << 7) | ((wp & ~FILE_H) << 9);
+    sides.pawn_att[BLACK] = ((bp & ~FILE_A) >> 9) | ((bp & ~FILE_H) >> 7);
+    sides.zone[WHITE] = king_attacks[wk];
+    sides.zone[BLACK] = king_attacks[bk];
+    sides.attacks[WHITE] = sides.pawn_att[WHITE];
+    sides.attacks[BLACK] = sides.pawn_att[BLACK];
+    sides.checkers[WHITE] = bp & white_pawn_attacks[wk];
+    sides.checkers[BLACK] = wp & black_pawn_attacks[bk];
+    sides.attackers[WHITE] = (sides.pawn_att[BLACK] & sides.zone[WHITE]) ? 1 : 0;
+    sides.attackers[BLACK] = (sides.pawn_att[WHITE] & sides.zone[BLACK]) ? 1 : 0;
 
     PhaseScore e = bt.cur->psq + entry.score;
     // Pawns with any man straight in front of them.
     e -= PAWN_BLOCKED * popcount(wp & (bt.board.occupied >> 8));
     e += PAWN_BLOCKED * popcount(bp & (bt.board.occupied << 8));
 
-    e += eval_side<WHITE>(entry, st);
-    e -= eval_side<BLACK>(entry, st);
+    e += eval_side<WHITE>(entry, sides);
+    e -= eval_side<BLACK>(entry, sides);
 
-    st.attacks[WHITE] |= st.zone[WHITE];
-    st.attacks[BLACK] |= st.zone[BLACK];
-    if (st.zone[WHITE] & bit(bk)) {
-        st.checkers[BLACK] |= bit(wk);
-        st.checkers[WHITE] |= bit(bk);
+    sides.attacks[WHITE] |= sides.zone[WHITE];
+    sides.attacks[BLACK] |= sides.zone[BLACK];
+    if (sides.zone[WHITE] & bit(bk)) {
+        sides.checkers[BLACK] |= bit(wk);
+        sides.checkers[WHITE] |= bit(bk);
     }
 
     const int ending = bt.cur->eval_flags & ENDING_MASK;
-    e += eval_king_and_passers<WHITE>(entry, st, ending);
-    e -= eval_king_and_passers<BLACK>(entry, st, ending);
+    e += eval_king_and_passers<WHITE>(entry, sides, ending);
+    e -= eval_king_and_passers<BLACK>(entry, sides, ending);
 
     PlyState& c = *bt.cur;
-    c.white_attacks = st.attacks[WHITE];
-    c.black_attacks = st.attacks[BLACK];
-    c.white_king_blockers = st.blockers[WHITE];
-    c.black_king_blockers = st.blockers[BLACK];
-    c.white_king_checkers = st.checkers[WHITE];
-    c.black_king_checkers = st.checkers[BLACK];
+    c.white_attacks = sides.attacks[WHITE];
+    c.black_attacks = sides.attacks[BLACK];
+    c.white_king_blockers = sides.blockers[WHITE];
+    c.black_king_blockers = sides.blockers[BLACK];
+    c.white_king_checkers = sides.checkers[WHITE];
+    c.black_king_checkers = sides.checkers[BLACK];
     return e;
 }
