@@ -27,7 +27,8 @@ struct PawnEntry {
 };
 static_assert(sizeof(PawnEntry) == 32);
 
-constexpr int PAWN_TABLE_ENTRIES = 65536;
+// 512 KB a thread: a search meets few pawn structures, and more entries only cost memory.
+constexpr int PAWN_TABLE_ENTRIES = 16384;
 
 // What one search thread keeps at the evaluation floor: its evaluation cache (direct-mapped
 // by key & 0x7FFF) and its pawn hash (direct-mapped by the low bits of pawn_key, exact, so
