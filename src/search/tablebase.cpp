@@ -233,6 +233,7 @@ int probe_wdl(int men) {
     memo = {bt.cur->key, generation, outcome};
     return outcome;
 #else
+    (void)men;
     return TB_OUTCOME_FAILED;
 #endif
 }
