@@ -180,6 +180,10 @@ TEST(Protocol, DebugLogFileKeepsBothDirections) {
         ASSERT_TRUE(engine.wait_for("readyok"));
         engine.send("isready");
         ASSERT_TRUE(engine.wait_for("readyok"));
+        // The engine's own lines about a position go through the same writer.
+        engine.send("position startpos moves e2e5");
+        engine.send("isready");
+        ASSERT_TRUE(engine.wait_for("readyok"));
         engine.send("setoption name Debug Log File value <empty>");
         engine.send("uci");
         ASSERT_TRUE(engine.wait_for("uciok"));
@@ -191,6 +195,8 @@ TEST(Protocol, DebugLogFileKeepsBothDirections) {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     EXPECT_NE(std::find(lines.begin(), lines.end(), ">> isready"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "<< readyok"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "<< info string illegal move e2e5: it and the moves after it are not played"),
+              lines.end());
     EXPECT_EQ(std::find(lines.begin(), lines.end(), "<< uciok"), lines.end());
     std::remove(path.c_str());
 }

@@ -130,9 +130,15 @@ int count(int code) { return popcount(bt.board.piece_bb[code]); }
 
 }  // namespace
 
-void report_position_error(const char* text) {
-    std::printf("error positional: %s\n", text);
+void print_to_stdout(const char* text) {
+    std::fputs(text, stdout);
     std::fflush(stdout);
+}
+
+void report_position_error(const char* text) {
+    char line[160];
+    std::snprintf(line, sizeof line, "error positional: %s\n", text);
+    send_message(line);
     ++last_setup.errors;
 }
 

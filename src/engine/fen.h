@@ -25,3 +25,8 @@ void setup_position();
 
 // Prints "error positional: " and text as one line.
 void report_position_error(const char* text);
+
+// Where the set-up's and the move list's lines go: standard output, until start-up installs the
+// protocol's writer (which also logs them, and can be switched off).
+void print_to_stdout(const char* text);
+inline void (*send_message)(const char* text) = print_to_stdout;

@@ -6,7 +6,6 @@
 #include "board/make_move.h"
 #include "engine/fen.h"
 #include "engine/level.h"
-#include "eval/wdl.h"
 #include "search/clock.h"
 #include "search/root.h"
 #include "search/search.h"
@@ -63,16 +62,6 @@ uint64_t game_keys[REP_LIST_SIZE];
 int game_root_index = 0;
 
 void abort_search() { throw SearchAborted{}; }
-
-// The game is already drawn at the root: the fifty-move rule, or a third occurrence of the
-// position among the game's records since the last capture or pawn move.
-bool root_drawn_by_rule() {
-    if (bt.cur->fifty >= 100) return true;
-    const int top = int(bt.cur - bt.ply_stack);
-    int seen = 0;
-    for (int back = 2; back <= top && back <= bt.cur->fifty; back += 2) seen += bt.cur[-back].key == bt.cur->key;
-    return seen >= 2;
-}
 
 int64_t elapsed_us() { return tick_us() - running->info.start_time; }
 
@@ -319,8 +308,6 @@ GoResult go(Engine& engine, const GoLimits& limits, const Reporter& report) {
     r.info.tables_loaded = syzygy_table_count() > 0;
     r.info.tb_rule50 = r.settings.syzygy.rule50;
     r.info.show_wdl = r.settings.show_wdl;
-    r.info.wdl_material = wdl_material(bt.board);
-    r.info.drawn_by_rule = root_drawn_by_rule();
     engine.game.new_game_pending = false;
     GoResult result;
     if (!last_setup.sound) {

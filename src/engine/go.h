@@ -22,8 +22,6 @@ struct SearchInfo {
     int tb_outcome = TB_OUTCOME_FAILED;  // the root's tablebase outcome, when it was ranked
     bool tb_rule50 = true;
     bool show_wdl = false;      // scores carry their win, draw and loss chances
-    int wdl_material = 0;       // the root's stage, as the chances' model measures it
-    bool drawn_by_rule = false;  // the root is already a draw by the fifty-move rule or repetition
     // The game's keys, the set-up position first and the root last: a line walked to its end
     // counts repetitions of the game against them.
     const uint64_t* game_keys = nullptr;

@@ -70,8 +70,7 @@ void report_refused_move(const char* text, size_t length) {
     name[n] = 0;
     char line[128];
     std::snprintf(line, sizeof line, "info string illegal move %s: it and the moves after it are not played\n", name);
-    std::fputs(line, stdout);
-    std::fflush(stdout);
+    send_message(line);
 }
 
 }  // namespace

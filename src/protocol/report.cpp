@@ -42,21 +42,6 @@ const char* tb_hits_text(const SearchInfo& info, char* buffer) {
 
 bool is_mate_score(int score) { return score > SCORE_MATE_SHOWN || score < -SCORE_MATE_SHOWN; }
 
-// " wdl W D L" for a reported score when the interface asked for the chances, else nothing: a
-// mate or a tablebase win or loss is certain, and so is a draw the tables or the rules have
-// settled; any other score goes through the model at the root's stage.
-const char* wdl_text(const SearchInfo& info, int score, char* buffer) {
-    buffer[0] = 0;
-    if (!info.show_wdl) return buffer;
-    Wdl w;
-    if (score > TB_SCORE_ZONE) w = {1000, 0, 0};
-    else if (score < -TB_SCORE_ZONE) w = {0, 0, 1000};
-    else if (info.drawn_by_rule || (info.tb_outcome != TB_OUTCOME_FAILED && score == 0)) w = {0, 1000, 0};
-    else w = wdl_from_score(score, info.wdl_material);
-    std::snprintf(buffer, 32, " wdl %d %d %d", w.win, w.draw, w.loss);
-    return buffer;
-}
-
 // The move the tables hold for the current position, ply plies into the line of a root move
 // that scores `score`, or 0. Any other score takes the PV table's move. A mate takes only a
 // move stored with that very mate, so that its line is the mate as far as the tables hold it
@@ -95,6 +80,22 @@ bool drawn_by_rule(const SearchInfo& info, const PlyState* root) {
     for (int i = info.game_key_count - 2, back = 1; i >= 0 && back <= root->fifty; --i, ++back)
         occurrences += info.game_keys[i] == bt.cur->key;
     return occurrences >= 2;
+}
+
+// " wdl W D L" for a reported score of the root (the current position) when the interface asked
+// for the chances, else nothing: a mate or a tablebase win or loss is certain, and so is a draw
+// the tables or the rules have settled; any other score goes through the model at the root's
+// stage.
+const char* wdl_text(const SearchInfo& info, int score, char* buffer) {
+    buffer[0] = 0;
+    if (!info.show_wdl) return buffer;
+    Wdl w;
+    if (score > TB_SCORE_ZONE) w = {1000, 0, 0};
+    else if (score < -TB_SCORE_ZONE) w = {0, 0, 1000};
+    else if (drawn_by_rule(info, bt.cur) || (info.tb_outcome != TB_OUTCOME_FAILED && score == 0)) w = {0, 1000, 0};
+    else w = wdl_from_score(score, wdl_material(bt.board));
+    std::snprintf(buffer, 32, " wdl %d %d %d", w.win, w.draw, w.loss);
+    return buffer;
 }
 }  // namespace
 

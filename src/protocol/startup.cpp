@@ -4,7 +4,9 @@
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "eval/tables.h"
+#include "engine/fen.h"
 #include "engine/game.h"
+#include "protocol/input.h"
 #include "protocol/options.h"
 #include "protocol/protocol.h"
 #include "search/thread_state.h"
@@ -18,6 +20,7 @@ void init_engine(Engine& engine) {
     init_king_shelter_table();
     init_material_table();
     init_psq_table();
+    send_message = send_text;
     // Last of the tables (the Hash default sizes the transposition table), so that the threads
     // that fault its pages in compete with no other step.
     apply_option_defaults(engine);
