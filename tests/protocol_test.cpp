@@ -74,7 +74,7 @@ TEST(Protocol, BannerThenIdentificationBlock) {
                            "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
                            "option name Skill Level type spin default 20 min 0 max 20",
                            "option name UCI_LimitStrength type check default false",
-                           "option name UCI_Elo type spin default 2400 min 600 max 2400",
+                           "option name UCI_Elo type spin default 2300 min 600 max 2300",
                            "option name UCI_ShowWDL type check default false",
                            "option name Debug Log File type string default <empty>",
                        }));

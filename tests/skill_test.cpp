@@ -26,7 +26,7 @@ void command(const std::string& line) { run_command(test_engine(), line); }
 void default_level() {
     command("setoption name Skill Level value 20");
     command("setoption name UCI_LimitStrength value false");
-    command("setoption name UCI_Elo value 2400");
+    command("setoption name UCI_Elo value " + std::to_string(LEVEL_ELO_MAX));
     test_engine().game.level_seed = 0;
 }
 
@@ -49,27 +49,30 @@ constexpr const char* MIDDLEGAME = "r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/P
 }  // namespace
 
 TEST(Skill, OptionsChooseTheLevel) {
+    const std::string above = "setoption name UCI_Elo value " + std::to_string(LEVEL_ELO_MAX + 1);
     struct Row {
         std::vector<std::string> lines;
-        int elo;  // the Elo whose plan the level must be; above the scale: full strength
+        int elo;  // the Elo whose plan the level must be; the top of the scale is full strength
     } rows[] = {
-        {{}, LEVEL_ELO_MAX + 1},
+        {{}, LEVEL_ELO_MAX},
         {{"setoption name Skill Level value 0"}, LEVEL_ELO_MIN},
         {{"setoption name skill level value 19"}, skill_level_elo(19)},
         // Out of range or no number: nothing changes.
-        {{"setoption name Skill Level value 21"}, LEVEL_ELO_MAX + 1},
-        {{"setoption name Skill Level value -1"}, LEVEL_ELO_MAX + 1},
-        {{"setoption name Skill Level value five"}, LEVEL_ELO_MAX + 1},
+        {{"setoption name Skill Level value 21"}, LEVEL_ELO_MAX},
+        {{"setoption name Skill Level value -1"}, LEVEL_ELO_MAX},
+        {{"setoption name Skill Level value five"}, LEVEL_ELO_MAX},
         // The Elo alone does nothing; with UCI_LimitStrength it decides and the skill level is ignored.
-        {{"setoption name UCI_Elo value 1000"}, LEVEL_ELO_MAX + 1},
+        {{"setoption name UCI_Elo value 1000"}, LEVEL_ELO_MAX},
         {{"setoption name UCI_Elo value 1000", "setoption name UCI_LimitStrength value true"}, 1000},
         {{"setoption name Skill Level value 3", "setoption name UCI_LimitStrength value true",
-          "setoption name UCI_Elo value 2400"},
-         2400},
-        {{"setoption name UCI_LimitStrength value true"}, LEVEL_ELO_MAX},
-        {{"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 599"}, LEVEL_ELO_MAX},
-        {{"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 2401"}, LEVEL_ELO_MAX},
-        {{"setoption name UCI_LimitStrength value true", "setoption name UCI_LimitStrength value maybe"},
+          "setoption name UCI_Elo value 2200"},
+         2200},
+        {{"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1800", above}, 1800},
+        {{"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1800",
+          "setoption name UCI_Elo value 599"},
+         1800},
+        {{"setoption name Skill Level value 7", "setoption name UCI_LimitStrength value true",
+          "setoption name UCI_LimitStrength value maybe"},
          LEVEL_ELO_MAX},
         {{"setoption name Skill Level value 7", "setoption name UCI_LimitStrength value true",
           "setoption name UCI_LimitStrength value false"},
@@ -90,13 +93,13 @@ TEST(Skill, OptionsChooseTheLevel) {
 }
 
 // Up the scale a level never searches less, chooses among more lines or errs wider; the skill
-// levels climb the same scale and only the top one is full strength.
+// levels climb the same scale, and the top of each is full strength.
 TEST(Skill, LevelsGrowWithTheScale) {
     LevelPlan last = level_plan_at(LEVEL_ELO_MIN);
     EXPECT_FALSE(last.full);
     EXPECT_GT(last.lines, 1);
     EXPECT_GT(last.spread, 0);
-    for (int elo = LEVEL_ELO_MIN + 10; elo <= LEVEL_ELO_MAX; elo += 10) {
+    for (int elo = LEVEL_ELO_MIN + 10; elo < LEVEL_ELO_MAX; elo += 10) {
         SCOPED_TRACE(elo);
         const LevelPlan p = level_plan_at(elo);
         EXPECT_FALSE(p.full);
@@ -106,11 +109,10 @@ TEST(Skill, LevelsGrowWithTheScale) {
         EXPECT_LE(p.spread, last.spread);
         last = p;
     }
-    for (int s = 1; s < SKILL_LEVEL_FULL; ++s) {
-        EXPECT_GT(skill_level_elo(s), skill_level_elo(s - 1));
-        EXPECT_LE(skill_level_elo(s), LEVEL_ELO_MAX);
-    }
+    EXPECT_TRUE(level_plan_at(LEVEL_ELO_MAX).full);
     EXPECT_EQ(skill_level_elo(0), LEVEL_ELO_MIN);
+    for (int s = 1; s <= SKILL_LEVEL_FULL; ++s) EXPECT_GT(skill_level_elo(s), skill_level_elo(s - 1));
+    EXPECT_FALSE(level_plan_at(skill_level_elo(SKILL_LEVEL_FULL - 1)).full);
     EXPECT_TRUE(level_plan_at(skill_level_elo(SKILL_LEVEL_FULL)).full);
 }
 
@@ -136,7 +138,8 @@ TEST(Skill, ChoiceFavoursBetterLines) {
     EXPECT_EQ(choose_root_line(lines, 1, level_plan_at(LEVEL_ELO_MIN), random), 0);
 }
 
-// Full strength, whatever the other options say, searches exactly as the defaults do.
+// Full strength, whatever the other options say and at the top of either scale, searches exactly
+// as the defaults do.
 TEST(Skill, FullStrengthVisitsTheSameNodes) {
     const char* fens[] = {MIDDLEGAME, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
                           "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"};
@@ -148,6 +151,11 @@ TEST(Skill, FullStrengthVisitsTheSameNodes) {
         command("setoption name UCI_Elo value 900");
         command("setoption name Skill Level value 4");
         command("setoption name Skill Level value 20");
+        EXPECT_EQ(game_move(fen, "go depth 9"), plain);
+        EXPECT_EQ(total_node_count(), nodes);
+        // The top of the Elo scale is full strength too.
+        command("setoption name UCI_LimitStrength value true");
+        command("setoption name UCI_Elo value " + std::to_string(LEVEL_ELO_MAX));
         EXPECT_EQ(game_move(fen, "go depth 9"), plain);
         EXPECT_EQ(total_node_count(), nodes);
     }
@@ -253,7 +261,7 @@ int64_t field(const std::string& line, const char* name) {
 // infinite or pondering search still waits to be told.
 TEST(Skill, LevelsKeepTheProtocol) {
     EngineProcess engine;
-    start_at(engine, {"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 2400",
+    start_at(engine, {"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 2200",
                       "setoption name MultiPV value 2"});
     for (int i = 0; i < 6; ++i) {
         engine.send(std::string("position fen ") + MIDDLEGAME);
@@ -275,7 +283,7 @@ TEST(Skill, LevelsKeepTheProtocol) {
     ASSERT_FALSE(a.info.empty());
     for (const std::string& line : a.info) EXPECT_LE(field(line, "multipv"), 2) << line;
 
-    engine.send("setoption name UCI_Elo value 2400");
+    engine.send("setoption name UCI_Elo value 2200");
     engine.send("position startpos");
     engine.send("go depth 3");
     a = answer(engine);

@@ -8,10 +8,12 @@
 
 namespace {
 // The levels' parameters at anchor Elos; between two anchors the node budget is interpolated
-// geometrically and the spread linearly. Fitted by tests/games/calibrate.mjs at 5 s + 50 ms a
-// game: from 1350 up against Stockfish 15.1's limited levels, below 1350 by games between the
-// levels. Up to about 1350 a budget covers one ply in the middlegame, and the spread and the
-// number of lines make the difference.
+// geometrically and the spread linearly. Fitted by tests/games/calibrate.mjs at 10 s + 0.1 s a
+// game: from 1500 up against Stockfish 15.1's limited levels, below that by games between the
+// levels. The last anchor is full strength's own rating, where the levels end: just below it a
+// level's budget is about what full strength searches a move at that clock. Up to about 1200 a
+// budget covers one ply in the middlegame, and the spread and the number of lines make the
+// difference.
 struct Anchor {
     int elo;
     double nodes;
@@ -19,20 +21,19 @@ struct Anchor {
     int spread;
 };
 constexpr Anchor anchors[] = {
-    {600, 60, 6, 180},    {800, 150, 5, 125},  {1000, 400, 4, 106},    {1200, 1250, 4, 74},
-    {1350, 2186, 4, 59},  {1400, 2400, 4, 57}, {1600, 5100, 4, 42},    {1800, 11000, 3, 28},
-    {2100, 220000, 3, 3}, {2400, 1200000, 1, 0},
+    {600, 90, 6, 155},     {800, 240, 5, 116},     {1000, 700, 4, 90},    {1200, 2100, 4, 60},
+    {1350, 3800, 4, 48},   {1500, 7500, 3, 35},    {1800, 53000, 3, 15},  {2000, 260000, 3, 3},
+    {LEVEL_ELO_MAX, 1200000, 1, 0},
 };
 }  // namespace
 
 int skill_level_elo(int level) {
-    if (level >= SKILL_LEVEL_FULL) return LEVEL_ELO_MAX + 1;
-    level = std::max(level, 0);
-    return LEVEL_ELO_MIN + level * (LEVEL_ELO_MAX - LEVEL_ELO_MIN) / (SKILL_LEVEL_FULL - 1);
+    level = std::clamp(level, 0, SKILL_LEVEL_FULL);
+    return LEVEL_ELO_MIN + level * (LEVEL_ELO_MAX - LEVEL_ELO_MIN) / SKILL_LEVEL_FULL;
 }
 
 LevelPlan level_plan_at(int elo) {
-    if (elo > LEVEL_ELO_MAX) return {};
+    if (elo >= LEVEL_ELO_MAX) return {};
     elo = std::max(elo, LEVEL_ELO_MIN);
     int i = 0;
     while (anchors[i + 1].elo < elo) ++i;

@@ -18,7 +18,7 @@ struct LevelPlan {
     int spread = 0;     // centipawns a line may trail the best one and still stand a fair chance
 };
 
-// The Elo a skill level stands for on the levels' scale (full strength above the scale).
+// The Elo a skill level stands for on the levels' scale; the top level is full strength.
 int skill_level_elo(int level);
 // The plan of the level the settings ask for.
 LevelPlan level_plan(const LevelSettings& level);

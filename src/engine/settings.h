@@ -4,9 +4,10 @@
 
 #include <string>
 
-// The strength levels' scale: the lowest level and the strongest one below full strength.
+// The strength levels' scale, from the lowest level up to full strength's own rating (on the
+// scale of Stockfish's limited levels at 10 s + 0.1 s a game), where the search is unlimited.
 constexpr int LEVEL_ELO_MIN = 600;
-constexpr int LEVEL_ELO_MAX = 2400;
+constexpr int LEVEL_ELO_MAX = 2300;
 constexpr int SKILL_LEVEL_FULL = 20;
 
 struct SyzygySettings {

@@ -47,7 +47,7 @@ const UciOption OPTIONS[] = {
      .apply = [](Engine& e, const OptionValue& v) { e.settings.level.skill = int(v.number); }},
     {.name = "UCI_LimitStrength", .type = CHECK, .default_value = "false",
      .apply = [](Engine& e, const OptionValue& v) { e.settings.level.limit_strength = v.number != 0; }},
-    {.name = "UCI_Elo", .type = SPIN, .default_value = "2400", .min = LEVEL_ELO_MIN, .max = LEVEL_ELO_MAX,
+    {.name = "UCI_Elo", .type = SPIN, .default_value = "2300", .min = LEVEL_ELO_MIN, .max = LEVEL_ELO_MAX,
      .apply = [](Engine& e, const OptionValue& v) { e.settings.level.elo = int(v.number); }},
     {.name = "UCI_ShowWDL", .type = CHECK, .default_value = "false",
      .apply = [](Engine& e, const OptionValue& v) { e.settings.show_wdl = v.number != 0; }},

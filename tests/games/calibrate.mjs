@@ -1,9 +1,12 @@
 // Calibrates Velkaro's strength levels by games, run by hand (it takes a while):
 //
-//   node calibrate.mjs --engine build/velkaro --suite stockfish --elos 1350,1700,2000,2350,2850 \
-//       --games 100 --tc 10000+100 --concurrency 6
+//   node calibrate.mjs --engine build/velkaro --concurrency 10
 //
+// plays the README's calibration table (the suite "table", 100 games a row at 10 s + 0.1 s).
 // Suites (each pairing plays --games games, both colours of every opening):
+//   table      Velkaro at UCI_Elo 1500, 2000, 2400 and 2800 against Stockfish at the same
+//              UCI_Elo (a name above Velkaro's top is played by its top, full strength), and
+//              below Stockfish's floor the levels against each other: 1000 vs 1500, 600 vs 1000
 //   stockfish  Velkaro at UCI_Elo e against Stockfish with UCI_LimitStrength and the same UCI_Elo
 //              (or the Elo --versus gives)
 //   ladder     Velkaro at UCI_Elo e against Velkaro at the next value of --elos
@@ -13,9 +16,9 @@
 // time, each on its own slice of the openings. The table gives, from the first engine's point
 // of view, the games, wins, draws and losses, the score and the Elo difference it implies with
 // its 95% error.
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { availableParallelism, tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -33,9 +36,9 @@ for (const signal of ['SIGINT', 'SIGTERM']) {
 
 function parseArgs(argv) {
   const args = {
-    engine: join(here, '../../build/velkaro'), stockfish: '/usr/games/stockfish', suite: 'stockfish',
+    engine: join(here, '../../build/velkaro'), stockfish: '/usr/games/stockfish', suite: 'table',
     elos: '1350,1700,2000,2350,2850', levels: '0,5,10,15,19,20', games: 100, tc: '10000+100', concurrency: 4,
-    chunk: 4, openings: join(here, 'openings.txt'), versus: '',
+    chunk: 4, openings: join(here, 'calibration_openings.txt'), versus: '',
   };
   for (let i = 2; i < argv.length; ++i) {
     const key = argv[i].replace(/^--/, '');
@@ -44,10 +47,18 @@ function parseArgs(argv) {
   }
   args.games = parseInt(args.games, 10);
   args.chunk = Math.max(2, parseInt(args.chunk, 10) & ~1);
-  // The machine is shared: six games at a time at most.
-  args.concurrency = Math.min(6, Math.max(1, parseInt(args.concurrency, 10)));
+  // Only the side to move thinks, so a game keeps about one processor busy: at most one game a processor.
+  args.concurrency = Math.min(availableParallelism(), Math.max(1, parseInt(args.concurrency, 10)));
   args.engine = resolve(args.engine);
   return args;
+}
+
+// The top of the engine's UCI_Elo, as its option line gives it.
+function eloTop(engine) {
+  const r = spawnSync(engine, [], { input: 'uci\nquit\n', encoding: 'utf8' });
+  const m = /option name UCI_Elo type spin default \d+ min \d+ max (\d+)/.exec(r.stdout || '');
+  if (!m) throw new Error(`${engine} lists no UCI_Elo option`);
+  return Number(m[1]);
 }
 
 // The pairings of the suite: { label, engine2, option1, option2 }.
@@ -57,6 +68,17 @@ function pairings(args) {
   const levels = args.levels.split(',').map(Number);
   const elo = (e) => (e === 'full' ? [] : ['UCI_LimitStrength=true', `UCI_Elo=${e}`]);
   switch (args.suite) {
+    case 'table': {
+      const top = eloTop(args.engine);
+      const versus = (e) => {
+        const own = Math.min(e, top);
+        const name = own === top ? `Elo ${own} (full strength)` : `Elo ${own}`;
+        return { label: `${name} vs Stockfish ${e}`, engine2: args.stockfish, option1: elo(own), option2: elo(e) };
+      };
+      return [...[1500, 2000, 2400, 2800].map(versus),
+        { label: 'Elo 1000 vs Elo 1500', engine2: args.engine, option1: elo(1000), option2: elo(1500) },
+        { label: 'Elo 600 vs Elo 1000', engine2: args.engine, option1: elo(600), option2: elo(1000) }];
+    }
     case 'stockfish':
       // --versus fixes Stockfish's Elo, to place a level against one anchor while fitting.
       return elos.map((e) => {
