@@ -11,7 +11,7 @@ namespace {
 // geometrically and the spread linearly. Fitted by tests/games/calibrate.mjs at 10 s + 0.1 s a
 // game: from 1500 up against Stockfish 15.1's limited levels, below that by games between the
 // levels. The last anchor is full strength's own rating, where the levels end: just below it a
-// level's budget is about what full strength searches a move at that clock. Up to about 1200 a
+// level's budget is about what full strength searches a move at that clock. Up to about 1000 a
 // budget covers one ply in the middlegame, and the spread and the number of lines make the
 // difference.
 struct Anchor {
@@ -21,8 +21,8 @@ struct Anchor {
     int spread;
 };
 constexpr Anchor anchors[] = {
-    {600, 90, 6, 155},     {800, 240, 5, 116},     {1000, 700, 4, 90},    {1200, 2100, 4, 60},
-    {1350, 3800, 4, 48},   {1500, 7500, 3, 35},    {1800, 53000, 3, 15},  {2000, 260000, 3, 3},
+    {600, 108, 5, 144},   {800, 320, 4, 110},      {1000, 940, 4, 82},    {1200, 2186, 4, 59},
+    {1350, 3498, 4, 50},  {1500, 6180, 4, 39},     {1800, 36458, 3, 18},  {2000, 147554, 3, 6},
     {LEVEL_ELO_MAX, 1200000, 1, 0},
 };
 }  // namespace

@@ -1,8 +1,9 @@
-// Calibrates Velkaro's strength levels by games, run by hand (it takes a while):
+// Calibrates Velkaro's strength levels by games, run by hand:
 //
 //   node calibrate.mjs --engine build/velkaro --concurrency 10
 //
-// plays the README's calibration table (the suite "table", 100 games a row at 10 s + 0.1 s).
+// plays the README's calibration table (the suite "table", 100 games a row at 10 s + 0.1 s on the
+// fifty openings of calibration_openings.txt; about 40 minutes at 12 games at a time).
 // Suites (each pairing plays --games games, both colours of every opening):
 //   table      Velkaro at UCI_Elo 1500, 2000, 2400 and 2800 against Stockfish at the same
 //              UCI_Elo (a name above Velkaro's top is played by its top, full strength), and
@@ -139,7 +140,7 @@ function row(label, r) {
   const clamp = (x) => Math.min(Math.max(x, 0.5 / Math.max(n, 1)), 1 - 0.5 / Math.max(n, 1));
   const elo = eloOf(clamp(p));
   const err = (eloOf(clamp(p + 1.96 * se)) - eloOf(clamp(p - 1.96 * se))) / 2;
-  return `${label.padEnd(34)} ${String(n).padStart(5)}  ${`+${r.wins} =${r.draws} -${r.losses}`.padEnd(16)}` +
+  return `${label.padEnd(44)} ${String(n).padStart(5)}  ${`+${r.wins} =${r.draws} -${r.losses}`.padEnd(16)}` +
     `${(100 * p).toFixed(1).padStart(6)}%  ${(elo >= 0 ? '+' : '') + elo.toFixed(0)} +/- ${err.toFixed(0)}` +
     (r.faults ? `  faults ${r.faults}` : '');
 }
@@ -172,7 +173,7 @@ async function main() {
   };
   await Promise.all(Array.from({ length: args.concurrency }, worker));
   rmSync(dir, { recursive: true, force: true });
-  console.log(`${'label'.padEnd(34)} games  ${'+win =draw -loss'.padEnd(16)} score  Elo difference (95%)  [tc ${args.tc}]`);
+  console.log(`${'label'.padEnd(44)} games  ${'+win =draw -loss'.padEnd(16)} score  Elo difference (95%)  [tc ${args.tc}]`);
   for (const [label, r] of results) console.log(row(label, r));
 }
 
