@@ -38,7 +38,7 @@ for (const signal of ['SIGINT', 'SIGTERM']) {
 function parseArgs(argv) {
   const args = {
     engine: join(here, '../../build/velkaro'), stockfish: '/usr/games/stockfish', suite: 'table',
-    elos: '1350,1700,2000,2350,2850', levels: '0,5,10,15,19,20', games: 100, tc: '10000+100', concurrency: 4,
+    elos: '1500,2000,full', levels: '0,5,10,15,19,20', games: 100, tc: '10000+100', concurrency: 4,
     chunk: 4, openings: join(here, 'calibration_openings.txt'), versus: '',
   };
   for (let i = 2; i < argv.length; ++i) {
