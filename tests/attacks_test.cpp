@@ -156,13 +156,10 @@ TEST(AttackTables, RaysAndMasks) {
     EXPECT_TRUE(not_bishop_rays[D4] >> D4 & 1);
     EXPECT_EQ(north_ray[E6], bits({E7, E8}));
     EXPECT_EQ(south_ray[B2], bits({B1}));
-    EXPECT_EQ(file_others[C3], 0x0404040404040404ull & ~bits({C3}));
     EXPECT_EQ(passed_mask_white[A6], bits({A7, B7, A8, B8}));
     EXPECT_EQ(passed_mask_black[E3], bits({D2, E2, F2, D1, E1, F1}));
     EXPECT_EQ(adjacent_up[H6], bits({G6, G7, G8}));
     EXPECT_EQ(adjacent_down[B2], bits({A1, A2, C1, C2}));
-    EXPECT_EQ(left2[C4], bits({A4}));
-    EXPECT_EQ(left2[B4], 0u);
     EXPECT_EQ(adjacent_near[A1], bits({B1, B2, B3}));
     EXPECT_EQ(adjacent_near[E5], bits({D3, D4, D5, D6, D7, F3, F4, F5, F6, F7}));
     EXPECT_EQ(centre_diagonals[C3], bits({D4, E5, F6, G7, H8, D2, E1}));

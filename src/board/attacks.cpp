@@ -186,12 +186,10 @@ void init_pawn_masks() {
         Bitboard own_and_adjacent = file_mask(f) | adjacent_files[f];
         north_ray[s] = ray(s, 0, 1);
         south_ray[s] = ray(s, 0, -1);
-        file_others[s] = file_mask(f) & ~(1ull << s);
         passed_mask_white[s] = own_and_adjacent & ranks_above[r];
         passed_mask_black[s] = own_and_adjacent & ranks_below[r];
         adjacent_up[s] = adjacent_files[f] & ranks_from[r];
         adjacent_down[s] = adjacent_files[f] & ranks_upto[r];
-        left2[s] = f >= 2 ? 1ull << (s - 2) : 0;
         Bitboard near_ranks = 0;
         for (int rr = std::max(0, r - 2); rr <= std::min(7, r + 2); ++rr) near_ranks |= rank_mask(rr);
         adjacent_near[s] = adjacent_files[f] & near_ranks;

@@ -75,12 +75,10 @@ inline uint8_t line_kind[64][64];
 // Pawn-structure and king masks.
 inline Bitboard north_ray[64];          // above s on its file
 inline Bitboard south_ray[64];          // below s on its file
-inline Bitboard file_others[64];        // the file of s without s
 inline Bitboard passed_mask_white[64];  // above s's rank, on s's and the adjacent files
 inline Bitboard passed_mask_black[64];  // below s's rank, on s's and the adjacent files
 inline Bitboard adjacent_up[64];        // adjacent files, s's rank and above
 inline Bitboard adjacent_down[64];      // adjacent files, s's rank and below
-inline Bitboard left2[64];              // two files to the left on s's rank
 inline Bitboard adjacent_near[64];      // adjacent files, within two ranks of s
 inline Bitboard centre_diagonals[64];   // the two diagonal rays from s towards the far side
 inline Bitboard adjacent_files[8];      // by file
