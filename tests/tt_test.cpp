@@ -508,18 +508,22 @@ long available_mb() {
     return 0;
 }
 
-// The table's pages are taken before any search: in the background after start-up, before
-// readyok for a large table. A new game clears the table in place, keeping its memory, and a
-// smaller table gives the difference back.
-TEST(HashOption, PagesAreFaultedInAheadAndKeptByANewGame) {
+// An engine started and left idle holds little: the default table's pages wait for a game,
+// which takes them before its readyok, and helper threads hold only their own state until they
+// search. A large table is faulted in before readyok. A new game clears the table in place,
+// keeping its memory, and a smaller table gives the difference back.
+TEST(HashOption, PagesAreTakenForAGameAndKeptByANewGame) {
     if (available_mb() < 6000) GTEST_SKIP() << "too little free memory to fault in a 1 GB table";
     EngineProcess engine;
     ASSERT_TRUE(answers_ready(engine));
     if (vm_rss_kb(engine.pid()) == 0) GTEST_SKIP() << "no /proc status for the engine";
     constexpr long MB = 1024;
-    long rss = 0;
-    for (int i = 0; i < 200 && (rss = vm_rss_kb(engine.pid())) < 64 * MB; ++i) usleep(50000);
-    EXPECT_GE(rss, 64 * MB);
+    engine.send("setoption name Threads value 8");
+    ASSERT_TRUE(answers_ready(engine));
+    EXPECT_LT(vm_rss_kb(engine.pid()), 40 * MB);
+    engine.send("ucinewgame");
+    ASSERT_TRUE(answers_ready(engine));
+    EXPECT_GE(vm_rss_kb(engine.pid()), 64 * MB);
 
     engine.send("setoption name Hash value 1024");
     ASSERT_TRUE(answers_ready(engine));

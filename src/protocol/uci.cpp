@@ -137,6 +137,7 @@ void run_command(Engine& engine, const std::string& line) {
         tt_await_pages();
         send_text("readyok\n");
     } else if (line == "ucinewgame") {
+        tt_take_pages();  // the game's table pages, before its readyok
         new_game(engine.game);
     } else if (line == "uci") {
         send_id();

@@ -16,6 +16,7 @@ alignas(64) TransEntry emergency_table[4096];
 uint64_t emergency_written[4096 / ENTRIES_PER_PAGE];
 uint64_t emergency_written_pages[1];
 size_t mapped_bytes = 0;  // size of the mapping (table and written bits), 0 for none or the emergency table
+bool pages_untaken = false;  // a table of the default size or less, mapped but not yet faulted in
 
 // What the stores have written, so that a clear zeroes only that: a table fresh from the system
 // is never written over with zeroes, and a short search costs a short clear.
@@ -182,9 +183,16 @@ void set_hash_size(int megabytes) {
     tt_mask = entries - TT_BUCKET_SIZE;
     std::memset(st.pv_table, 0, PV_ENTRIES * sizeof(PvEntry));
     tt_age = 0;
-    // Up to the default size the pages are taken at once; a larger table is faulted in behind.
-    if (mapped_bytes <= 64 * MB + written_bytes(tt_entries)) fault_in_now(trans_table, mapped_bytes);
-    else start_faulting(trans_table, tt_entries * sizeof(TransEntry), mapped_bytes);
+    // Up to the default size the pages wait for a game (tt_take_pages); a larger table, which
+    // the user asked for, is faulted in behind at once.
+    pages_untaken = mapped_bytes && mapped_bytes <= 64 * MB + written_bytes(tt_entries);
+    if (mapped_bytes && !pages_untaken) start_faulting(trans_table, tt_entries * sizeof(TransEntry), mapped_bytes);
+}
+
+void tt_take_pages() {
+    if (!pages_untaken) return;
+    pages_untaken = false;
+    fault_in_now(trans_table, mapped_bytes);
 }
 
 void tt_await_pages() {

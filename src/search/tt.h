@@ -50,9 +50,16 @@ inline bool tt_shared = false;             // helper search threads store too (s
 // that reads as zero, zeroes the calling thread's PV table and the age. When that much memory
 // cannot be had, the largest smaller power of two that can is used instead, so the engine
 // always has a working table.
-// Background threads then fault the new table's pages in, so that the searches do not pay for
-// them; a search may start meanwhile and sees the same zeroed table.
+// Background threads then fault a table larger than the default in, so that the searches do not
+// pay for its pages; a search may start meanwhile and sees the same zeroed table.
 void set_hash_size(int megabytes);
+// A table of the default size or less is mapped but not faulted in, so that an engine started
+// and left idle holds little memory. A new game takes its pages before it answers (a few
+// milliseconds, up to a tenth of a second when the kernel must first gather huge pages), so
+// that no search of the game pays for them; without a new game the first search touches them
+// itself. Nothing once they are taken.
+void tt_take_pages();
+void tt_take_pages_behind();
 // Waits for the faulting to end when the table is larger than the default 64 MB, so that the
 // next search finds its pages ready (readyok waits here); returns at once for smaller tables.
 void tt_await_pages();

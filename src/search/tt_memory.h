@@ -15,9 +15,9 @@ void release_zeroed(void* block, size_t bytes);
 // its all_bytes. They only ask the kernel to populate the mapping and never write it, so a
 // search that starts meanwhile sees the same zeroed block, only faster once the pages are in.
 void start_faulting(void* block, size_t table_bytes, size_t all_bytes);
-// Faults in the whole block on the calling thread, before it returns: for a small table, which
-// takes milliseconds, so that the first search finds every page in place instead of competing
-// with the background threads for them.
+// Faults in the whole block on the calling thread, before it returns: for a small table at a new
+// game, which takes milliseconds, so that the game's first search finds every page in place
+// instead of competing with the background threads for them.
 void fault_in_now(void* block, size_t bytes);
 // Joins the faulting threads; with abandon they leave after their current chunk.
 void finish_faulting(bool abandon);
