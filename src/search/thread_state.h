@@ -63,7 +63,7 @@ struct SearchThread {
     // this search's probes go by.
     int64_t tb_hits;
     TbMemo tb_memo[TB_MEMO_SIZE];
-    TbProbe tb;
+    TbProbe tb{0, 0, false};  // zero like the rest: set at the root before any probe
     // The period hook runs when the white-move count has all these bits clear: every 4096
     // moves, or more often for a short time budget or a node limit, or in a helper thread,
     // which must leave its search soon after the main thread's ends.
@@ -101,7 +101,9 @@ struct SearchThread {
         if (move_period_hook) move_period_hook();
     }
 };
-inline thread_local SearchThread st;
+// Constant-initialised (all zero): with a start-up routine, every access from another unit
+// would first call the thread-local guard.
+inline thread_local constinit SearchThread st{};
 
 // Moves and null moves this thread's search made since its root.
 inline int64_t node_count() { return st.node_count_white + st.node_count_black + st.node_count_null; }
