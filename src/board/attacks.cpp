@@ -109,6 +109,43 @@ void init_sliding() {
     }
 }
 
+#if defined(__BMI2__)
+// The PEXT slots and their tables, from the rotated line tables: every occupancy of a
+// square's inner line squares, spread with PDEP, is looked up the rotated way and gathered
+// under the empty-board lines.
+void init_slider_slots() {
+    uint32_t offset = 0;
+    for (int diagonal = 0; diagonal < 2; ++diagonal)
+        for (Square s = 0; s < 64; ++s) {
+            SliderSlot& slot = diagonal ? bishop_slot[s] : rook_slot[s];
+            const int kinds[2] = {diagonal ? LINE_A8H1 : LINE_RANK, diagonal ? LINE_A1H8 : LINE_FILE};
+            slot.inner = 0;
+            slot.reach = 0;
+            for (int kind : kinds) {
+                const Line line = line_through(s, kind);
+                for (int q = 1; q < line.length - 1; ++q)
+                    if (line.squares[q] != s) slot.inner |= 1ull << line.squares[q];
+                slot.reach |= sliding_attacks[kind][s][0];
+            }
+            slot.offset = offset;
+            const int entries = 1 << popcount(slot.inner);
+            for (int i = 0; i < entries; ++i) {
+                const Bitboard occupied = _pdep_u64(uint64_t(i), slot.inner);
+                Bitboard a = 0;
+                for (int kind : kinds) {
+                    const Line line = line_through(s, kind);
+                    int index = 0;
+                    for (int q = 1; q < line.length - 1; ++q)
+                        if (occupied >> line.squares[q] & 1) index |= 1 << (q - 1);
+                    a |= sliding_attacks[kind][s][index];
+                }
+                slider_table[offset + i] = uint16_t(_pext_u64(a, slot.reach));
+            }
+            offset += uint32_t(entries);
+        }
+}
+#endif
+
 void init_leapers() {
     static constexpr int knight_df[8] = {1, 2, 2, 1, -1, -2, -2, -1};
     static constexpr int knight_dr[8] = {2, 1, -1, -2, -2, -1, 1, 2};
@@ -229,6 +266,9 @@ void init_passer_masks(int up, Bitboard* support, Bitboard (*out_of_reach)[64]) 
 void init_attack_tables() {
     init_square_masks();
     init_sliding();
+#if defined(__BMI2__)
+    init_slider_slots();
+#endif
     init_leapers();
     init_lines();
     init_pawn_masks();

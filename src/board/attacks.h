@@ -1,11 +1,16 @@
 // Precomputed board tables: single-square masks in the plain and rotated layouts, sliding
-// attacks by rotated occupancy, leaper and pawn attacks, empty-board rays, check-evasion
-// tables, line kinds and the pawn-structure and king masks of the evaluation. All are
-// filled once by init_attack_tables() and never change afterwards.
+// attacks by rotated occupancy (and by PEXT where the processor has it), leaper and pawn
+// attacks, empty-board rays, check-evasion tables, line kinds and the pawn-structure and king
+// masks of the evaluation. All are filled once by init_attack_tables() and never change
+// afterwards.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+
+#if defined(__BMI2__)
+#include <immintrin.h>
+#endif
 
 #include "board/keys.h"
 #include "board/types.h"
@@ -98,6 +103,26 @@ inline Bitboard passer_out_of_reach_white[2][64], passer_out_of_reach_black[2][6
 // Builds every table above, then draws the hash keys.
 void init_attack_tables();
 
+#if defined(__BMI2__)
+// Slider attacks by the occupancy of a square's inner line squares, gathered with PEXT: the
+// table holds each attack set gathered under the square's empty-board lines (at most 14
+// bits), and PDEP spreads it back. One load of the slot, one of the table.
+struct SliderSlot {
+    Bitboard inner;     // the lines' squares short of the board's edge
+    Bitboard reach;     // the empty-board lines
+    uint32_t offset;    // of the square's first entry in slider_table
+};
+inline constexpr int ROOK_TABLE_SIZE = 102400, BISHOP_TABLE_SIZE = 5248;
+alignas(32) inline SliderSlot rook_slot[64], bishop_slot[64];
+inline uint16_t slider_table[ROOK_TABLE_SIZE + BISHOP_TABLE_SIZE];
+
+inline Bitboard slider_attacks(const SliderSlot& slot, Bitboard occupied) {
+    return _pdep_u64(slider_table[slot.offset + _pext_u64(occupied, slot.inner)], slot.reach);
+}
+// Slider attacks from s on the current board.
+inline Bitboard rook_attacks(Square s) { return slider_attacks(rook_slot[s], bt.board.occupied); }
+inline Bitboard bishop_attacks(Square s) { return slider_attacks(bishop_slot[s], bt.board.occupied); }
+#else
 // Slider attacks from s on the current board.
 inline Bitboard rook_attacks(Square s) {
     return rank_attacks[s][(bt.board.occupied >> (shift_rank[s] & 63)) & 63] |
@@ -107,4 +132,5 @@ inline Bitboard bishop_attacks(Square s) {
     return diag_a8h1_attacks[s][(bt.board.occ_diag_a8h1 >> (shift_diag_a8h1[s] & 63)) & 63] |
            diag_a1h8_attacks[s][(bt.board.occ_diag_a1h8 >> (shift_diag_a1h8[s] & 63)) & 63];
 }
+#endif
 inline Bitboard queen_attacks(Square s) { return rook_attacks(s) | bishop_attacks(s); }
