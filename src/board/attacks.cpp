@@ -119,25 +119,24 @@ void init_slider_slots() {
         for (Square s = 0; s < 64; ++s) {
             SliderSlot& slot = diagonal ? bishop_slot[s] : rook_slot[s];
             const int kinds[2] = {diagonal ? LINE_A8H1 : LINE_RANK, diagonal ? LINE_A1H8 : LINE_FILE};
+            const Line lines[2] = {line_through(s, kinds[0]), line_through(s, kinds[1])};
             slot.inner = 0;
             slot.reach = 0;
-            for (int kind : kinds) {
-                const Line line = line_through(s, kind);
-                for (int q = 1; q < line.length - 1; ++q)
-                    if (line.squares[q] != s) slot.inner |= 1ull << line.squares[q];
-                slot.reach |= sliding_attacks[kind][s][0];
+            for (int k = 0; k < 2; ++k) {
+                for (int q = 1; q < lines[k].length - 1; ++q)
+                    if (lines[k].squares[q] != s) slot.inner |= 1ull << lines[k].squares[q];
+                slot.reach |= sliding_attacks[kinds[k]][s][0];
             }
             slot.offset = offset;
             const int entries = 1 << popcount(slot.inner);
             for (int i = 0; i < entries; ++i) {
                 const Bitboard occupied = _pdep_u64(uint64_t(i), slot.inner);
                 Bitboard a = 0;
-                for (int kind : kinds) {
-                    const Line line = line_through(s, kind);
+                for (int k = 0; k < 2; ++k) {
                     int index = 0;
-                    for (int q = 1; q < line.length - 1; ++q)
-                        if (occupied >> line.squares[q] & 1) index |= 1 << (q - 1);
-                    a |= sliding_attacks[kind][s][index];
+                    for (int q = 1; q < lines[k].length - 1; ++q)
+                        if (occupied >> lines[k].squares[q] & 1) index |= 1 << (q - 1);
+                    a |= sliding_attacks[kinds[k]][s][index];
                 }
                 slider_table[offset + i] = uint16_t(_pext_u64(a, slot.reach));
             }
