@@ -109,7 +109,7 @@ void init_sliding() {
     }
 }
 
-#if defined(__BMI2__)
+#if defined(VELKARO_FAST_PEXT)
 // The PEXT slots and their tables, from the rotated line tables: every occupancy of a
 // square's inner line squares, spread with PDEP, is looked up the rotated way and gathered
 // under the empty-board lines.
@@ -265,7 +265,7 @@ void init_passer_masks(int up, Bitboard* support, Bitboard (*out_of_reach)[64]) 
 void init_attack_tables() {
     init_square_masks();
     init_sliding();
-#if defined(__BMI2__)
+#if defined(VELKARO_FAST_PEXT)
     init_slider_slots();
 #endif
     init_leapers();

@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__BMI2__)
+// PEXT and PDEP where they are fast: AMD's processors before Zen 3 run them in microcode, at
+// tens to hundreds of cycles each, so a build for those keeps the rotated lookups.
+#if defined(__BMI2__) && !defined(__znver1__) && !defined(__znver2__) && !defined(__bdver4__)
+#define VELKARO_FAST_PEXT 1
 #include <immintrin.h>
 #endif
 
@@ -103,7 +106,7 @@ inline Bitboard passer_out_of_reach_white[2][64], passer_out_of_reach_black[2][6
 // Builds every table above, then draws the hash keys.
 void init_attack_tables();
 
-#if defined(__BMI2__)
+#if defined(VELKARO_FAST_PEXT)
 // Slider attacks by the occupancy of a square's inner line squares, gathered with PEXT: the
 // table holds each attack set gathered under the square's empty-board lines (at most 14
 // bits), and PDEP spreads it back. One load of the slot, one of the table.
