@@ -1,5 +1,5 @@
 // Precomputed board tables: single-square masks in the plain and rotated layouts, sliding
-// attacks by rotated occupancy (and by PEXT where the processor has it), leaper and pawn
+// attacks by rotated occupancy (and by PEXT where that is fast), leaper and pawn
 // attacks, empty-board rays, check-evasion tables, line kinds and the pawn-structure and king
 // masks of the evaluation. All are filled once by init_attack_tables() and never change
 // afterwards.

@@ -59,7 +59,6 @@ void set_hash_size(int megabytes);
 // that no search of the game pays for them; without a new game the first search touches them
 // itself. Nothing once they are taken.
 void tt_take_pages();
-void tt_take_pages_behind();
 // Waits for the faulting to end when the table is larger than the default 64 MB, so that the
 // next search finds its pages ready (readyok waits here); returns at once for smaller tables.
 void tt_await_pages();
